@@ -1,0 +1,27 @@
+#include "core/Horloge.h"
+
+#include <cmath>
+
+Horloge::Horloge(QObject* parent)
+    : QObject(parent)
+{
+}
+
+int Horloge::secondesDepuisMinuit() const
+{
+    return maintenant().time().msecsSinceStartOfDay() / 1000;
+}
+
+void Horloge::AttendreSecondes(double secondes)
+{
+    // Whole seconds, as the date-and-time clock counts them.
+    const QDateTime debut = maintenant();
+    const qint64 requis = static_cast<qint64>(std::ceil(secondes));
+    const qint64 finMs = (debut.toSecsSinceEpoch() + requis) * 1000;
+    attendreMs(finMs - debut.toMSecsSinceEpoch());
+}
+
+void Horloge::attendreMs(qint64 delaiMs)
+{
+    attendreQue([] { return false; }, delaiMs);
+}
