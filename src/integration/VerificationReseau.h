@@ -1,0 +1,24 @@
+#pragma once
+
+class IndicateurReseau;
+class Station;
+
+// Probes the shared database connection, shows its state on the network
+// indicator, tells the user when the link is down and reopens the
+// connection once.
+class VerificationReseau
+{
+public:
+    VerificationReseau(Station& station, IndicateurReseau* indicateur = nullptr);
+
+    void setIndicateur(IndicateurReseau* indicateur) { m_indicateur = indicateur; }
+
+    void VerifierConnexionReseau();
+
+private:
+    bool sonder() const;
+    void indiquer(bool connecte) const;
+
+    Station& m_station;
+    IndicateurReseau* m_indicateur;
+};
