@@ -1,0 +1,70 @@
+#include "peripherals/BibliothequePlateforme.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace {
+
+QString texteDlerror()
+{
+    const char* texte = dlerror();
+    return texte ? QString::fromLocal8Bit(texte) : QString();
+}
+
+} // namespace
+
+BibliothequePlateforme::BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier)
+    : m_chemin(QDir(dossierStation).filePath(nomFichier))
+{
+}
+
+BibliothequePlateforme::~BibliothequePlateforme()
+{
+    decharger();
+}
+
+bool BibliothequePlateforme::charger()
+{
+    if (m_poignee)
+        return true;
+    // A path with a slash keeps dlopen from searching the system folders:
+    // only the station's own copy may stand in for the device.
+    if (!QFileInfo::exists(m_chemin)) {
+        m_erreur = QStringLiteral("Bibliothèque absente: %1").arg(m_chemin);
+        return false;
+    }
+    dlerror();
+    m_poignee = dlopen(QFile::encodeName(m_chemin).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_poignee) {
+        m_erreur = QStringLiteral("Chargement impossible de %1: %2").arg(m_chemin, texteDlerror());
+        return false;
+    }
+    m_erreur.clear();
+    return true;
+}
+
+void* BibliothequePlateforme::adresse(const char* symbole)
+{
+    if (!m_poignee) {
+        m_erreur = QStringLiteral("Bibliothèque non chargée: %1 (point d'entrée %2)")
+                       .arg(m_chemin, QLatin1String(symbole));
+        return nullptr;
+    }
+    dlerror();
+    void* resultat = dlsym(m_poignee, symbole);
+    if (!resultat) {
+        m_erreur = QStringLiteral("Point d'entrée %1 absent de %2: %3")
+                       .arg(QLatin1String(symbole), m_chemin, texteDlerror());
+    }
+    return resultat;
+}
+
+void BibliothequePlateforme::decharger()
+{
+    if (!m_poignee)
+        return;
+    dlclose(m_poignee);
+    m_poignee = nullptr;
+}

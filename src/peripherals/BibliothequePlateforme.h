@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// A device library of ours (libgrafcet.so, libinpout.so, ...) loaded at run
+// time from the station folder, where an installation keeps it next to
+// automat.ini. The real driver and its simulator share one C ABI, so the
+// station cannot tell them apart.
+class BibliothequePlateforme
+{
+public:
+    // `nomFichier` is the file name alone ("libgrafcet.so").
+    BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier);
+    ~BibliothequePlateforme();
+
+    BibliothequePlateforme(const BibliothequePlateforme&) = delete;
+    BibliothequePlateforme& operator=(const BibliothequePlateforme&) = delete;
+
+    // Loads the library; false with erreur() set when it is missing or
+    // cannot be loaded. Loading twice is harmless.
+    bool charger();
+    bool estChargee() const { return m_poignee != nullptr; }
+
+    // Resolves an extern "C" entry point into `fonction`; false with
+    // erreur() set (library, symbol, loader text) when it is missing.
+    template<typename Fonction>
+    bool resoudre(const char* symbole, Fonction& fonction)
+    {
+        fonction = reinterpret_cast<Fonction>(adresse(symbole));
+        return fonction != nullptr;
+    }
+
+    void decharger();
+
+    QString chemin() const { return m_chemin; }
+    // What went wrong last, in one line fit for the error log.
+    QString erreur() const { return m_erreur; }
+
+private:
+    void* adresse(const char* symbole);
+
+    QString m_chemin;
+    void* m_poignee = nullptr;
+    QString m_erreur;
+};
