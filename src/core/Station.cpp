@@ -19,7 +19,7 @@ Station::Station(const QString& dossier, Horloge& horloge, Afficheur& afficheur)
     : m_dossier(avecSeparateur(dossier))
     , m_horloge(horloge)
     , m_afficheur(afficheur)
-    , m_journal(m_dossier)
+    , m_journal(m_dossier, &horloge)
 {
 }
 
