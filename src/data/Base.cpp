@@ -1,0 +1,230 @@
+#include "data/Base.h"
+
+#include "core/Station.h"
+#include "data/SchemaBase.h"
+#include "data/sqlite/DialecteSqlite.h"
+#include "data/sqlserver/DialecteSqlServer.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString nouveauNomConnexion()
+{
+    static QAtomicInteger<quint64> compteur;
+    return QStringLiteral("vovizude-base-%1").arg(++compteur);
+}
+
+const QString OptionsSqlite = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+const QString OptionsOdbc = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_CONNECTION_TIMEOUT=5");
+
+// A fresh database is built under a temporary name and renamed once complete,
+// so that a failure never leaves a half-made file that would pass for a database.
+bool creerFichierSqlite(const QString& chemin, QString& erreur)
+{
+    const QString provisoire = chemin + QStringLiteral(".creation");
+    QFile::remove(provisoire);
+    bool ok = false;
+    {
+        Base neuve(std::make_shared<DialecteSqlite>(), provisoire, OptionsSqlite);
+        ok = neuve.ouvrirConnexion() && SchemaBase::creer(neuve, erreur);
+        if (!neuve.estOuverte())
+            erreur = neuve.erreurOuverture().text();
+    }
+    ok = ok && QFile::rename(provisoire, chemin);
+    if (!ok) {
+        if (erreur.isEmpty())
+            erreur = QStringLiteral("impossible de créer ") + chemin;
+        QFile::remove(provisoire);
+    }
+    return ok;
+}
+
+} // namespace
+
+QString Base::fichierSqlite(const Station& station)
+{
+    return station.chemin(station.parametres.Nom + QStringLiteral(".db"));
+}
+
+std::unique_ptr<Base> Base::ouvrir(const Station& station, const QString& contexte)
+{
+    const bool sqlite = station.parametres.Moteur.trimmed().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
+    if (!sqlite) {
+        auto base = std::make_unique<Base>(std::make_shared<DialecteSqlServer>(), station.ChaineConnexion, OptionsOdbc);
+        if (!base->ouvrirConnexion())
+            station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), base->erreurOuverture().text());
+        return base;
+    }
+    const QString chemin = fichierSqlite(station);
+    auto base = std::make_unique<Base>(std::make_shared<DialecteSqlite>(), chemin, OptionsSqlite);
+    QString erreur;
+    if (!QFileInfo::exists(chemin) && !creerFichierSqlite(chemin, erreur)) {
+        station.journal().EnregistrerErreur(contexte, -1, erreur);
+        return base;
+    }
+    if (!base->ouvrirConnexion())
+        station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), base->erreurOuverture().text());
+    return base;
+}
+
+Base::Base(std::shared_ptr<const Dialecte> dialecte, const QString& nomBase, const QString& options, const QString& pilote)
+    : m_dialecte(std::move(dialecte))
+    , m_nomConnexion(nouveauNomConnexion())
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(pilote.isEmpty() ? m_dialecte->pilote() : pilote, m_nomConnexion);
+    db.setDatabaseName(nomBase);
+    db.setConnectOptions(options);
+}
+
+Base::~Base()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_nomConnexion, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_nomConnexion);
+}
+
+bool Base::ouvrirConnexion()
+{
+    QSqlDatabase db = connexion();
+    if (!db.open()) {
+        m_erreurOuverture = db.lastError();
+        return false;
+    }
+    for (const QString& reglage : m_dialecte->reglagesConnexion()) {
+        QSqlQuery requete(db);
+        if (!requete.exec(reglage)) {
+            m_erreurOuverture = requete.lastError();
+            db.close();
+            return false;
+        }
+    }
+    m_erreurOuverture = {};
+    return true;
+}
+
+bool Base::estOuverte() const
+{
+    return connexion().isOpen();
+}
+
+bool Base::reconnecter()
+{
+    {
+        QSqlDatabase db = connexion();
+        if (db.isOpen())
+            db.close();
+    }
+    return ouvrirConnexion();
+}
+
+std::unique_ptr<Base> Base::nouvelleConnexion() const
+{
+    const QSqlDatabase db = connexion();
+    auto autre = std::make_unique<Base>(m_dialecte, db.databaseName(), db.connectOptions(), db.driverName());
+    autre->ouvrirConnexion();
+    return autre;
+}
+
+QSqlDatabase Base::connexion() const
+{
+    return QSqlDatabase::database(m_nomConnexion, false);
+}
+
+QSqlQuery Base::executer(const QString& sql, const QVariantList& valeurs) const
+{
+    QSqlQuery requete(connexion());
+    if (!requete.prepare(sql))
+        return requete;
+    for (const QVariant& valeur : valeurs)
+        requete.addBindValue(valeur);
+    requete.exec();
+    return requete;
+}
+
+QSqlQuery Base::executer(const RequeteSql& requete) const
+{
+    return executer(requete.sql, requete.valeurs);
+}
+
+bool Base::commencerTransaction()
+{
+    QSqlDatabase db = connexion();
+    return m_dialecte->commencerTransaction(db);
+}
+
+bool Base::validerTransaction()
+{
+    return connexion().commit();
+}
+
+bool Base::annulerTransaction()
+{
+    return connexion().rollback();
+}
+
+QVariant Base::dernierIdentifiant() const
+{
+    QSqlQuery requete = executer(m_dialecte->texteDernierIdentifiant());
+    if (!requete.next())
+        return {};
+    return requete.value(0);
+}
+
+QSqlQuery Base::SelectionProduit(int codeArticle, int numMachine) const
+{
+    return executer(m_dialecte->SelectionProduit(codeArticle, numMachine));
+}
+
+QSqlQuery Base::BadgeIndentifie(const QString& badge) const
+{
+    return executer(m_dialecte->BadgeIndentifie(badge));
+}
+
+QSqlQuery Base::SelectionQuotaConso(const QDateTime& debut, const QDateTime& fin, const QString& nom,
+    const QString& prenom, int refArticle) const
+{
+    return executer(m_dialecte->SelectionQuotaConso(debut, fin, nom, prenom, refArticle));
+}
+
+QSqlQuery Base::SelectionQuotaConsoParFamille(const QDateTime& debut, const QDateTime& fin, const QString& nom,
+    const QString& prenom, int noFamille) const
+{
+    return executer(m_dialecte->SelectionQuotaConsoParFamille(debut, fin, nom, prenom, noFamille));
+}
+
+QSqlQuery Base::EtatCA(const QDate& debut, const QDate& fin)
+{
+    const QList<RequeteSql> requetes = m_dialecte->EtatCA(debut, fin);
+    if (requetes.size() == 1)
+        return executer(requetes.first());
+    if (!commencerTransaction())
+        return QSqlQuery(connexion());
+    QSqlQuery derniere(connexion());
+    for (const RequeteSql& requete : requetes) {
+        derniere = executer(requete);
+        if (!derniere.isActive()) {
+            annulerTransaction();
+            return derniere;
+        }
+    }
+    validerTransaction();
+    return derniere;
+}
+
+QSqlQuery Base::SelectionQuotaArticleStock(int profil) const
+{
+    return executer(m_dialecte->SelectionQuotaArticleStock(profil));
+}
+
+qint64 Base::numeroErreur(const QSqlError& erreur)
+{
+    bool numerique = false;
+    const qint64 numero = erreur.nativeErrorCode().toLongLong(&numerique);
+    return numerique ? numero : static_cast<qint64>(erreur.type());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Dialecte.h"
+
+// Microsoft SQL Server through Qt's ODBC driver (unixODBC + FreeTDS on
+// Linux). The program's own objects are created with their historical
+// T-SQL texts; procedures are called with EXEC and bound parameters, dates
+// passed as day/month/year text that the procedures convert with style 103.
+class DialecteSqlServer : public Dialecte
+{
+public:
+    // "dd/MM/yyyy HH:mm:ss", the text style 103 reads.
+    static QString texteDate(const QDateTime& instant);
+
+    QString nom() const override { return QStringLiteral("SQLSERVER"); }
+    QString pilote() const override { return QStringLiteral("QODBC"); }
+    QVariant valeurDate(const QDateTime& instant) const override { return instant; }
+
+    RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
+    RequeteSql BadgeIndentifie(const QString& badge) const override;
+    RequeteSql SelectionQuotaConso(const QDateTime& debut, const QDateTime& fin, const QString& nom,
+        const QString& prenom, int refArticle) const override;
+    RequeteSql SelectionQuotaConsoParFamille(const QDateTime& debut, const QDateTime& fin, const QString& nom,
+        const QString& prenom, int noFamille) const override;
+    QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
+    RequeteSql SelectionQuotaArticleStock(int profil) const override;
+
+    QString texteDernierIdentifiant() const override { return QStringLiteral("SELECT CAST(@@IDENTITY AS bigint)"); }
+
+    RequeteSql listeObjets(TypeObjet type) const override;
+    RequeteSql listeColonnes(const QString& table) const override;
+    bool proceduresStockees() const override { return true; }
+
+    QString texteTable(const QString& nom) const override;
+    QString corpsVue(const QString& nom) const override;
+    QString texteCreationVue(const QString& nom, const QString& corps) const override;
+    QString texteProcedure(const QString& nom) const override;
+    QString texteSuppression(TypeObjet type, const QString& nom) const override;
+    QString texteAjoutColonne(const QString& table, const QString& colonne, const QString& type,
+        int longueur) const override;
+    QStringList schemaBase() const override;
+
+    // BACKUP DATABASE [nomBase] TO DISK = fichier, on the server's disk.
+    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+        QString& erreur) const override;
+    static QString texteSauvegarde(const QString& nomBase);
+};
