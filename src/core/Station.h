@@ -43,6 +43,8 @@ public:
     bool ExtensionPrete = false;
     Utilisateur UtilisateurCourant;
     int ProfilIllimite = 0;
+    // Schema operations run since start-up, shown as upgrade progress; never reset.
+    int CompteurEtapesMaj = 0;
     Catalogue catalogue;
     EtatCycle cycle;
 
