@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The counting window of a quota: the last `Periodicite` days ending tonight
+// at 23:59:59, today included. With the week-end option a Monday window
+// also takes in the Saturday and Sunday. Sales are counted from `debut`
+// included to `fin` excluded.
+struct FenetreQuota
+{
+    QDateTime debut;
+    QDateTime fin;
+
+    static FenetreQuota calculer(const QDate& aujourdhui, int periodicite, bool quotaWeekEnd);
+
+    // Day/month/year then hours:minutes:seconds, the text form the
+    // consumption procedures convert.
+    static QString texte(const QDateTime& instant);
+};

@@ -1,0 +1,186 @@
+#include "distribution/SequenceDistribution.h"
+
+#include "core/FnVeradav.h"
+#include "core/Horloge.h"
+#include "core/Station.h"
+#include "distribution/CommandesFormulaire.h"
+#include "distribution/EnregistrementVente.h"
+#include "distribution/ImagesProduit.h"
+#include "distribution/LigneEmplacement.h"
+#include "hardware/Automate.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString FichierPorte = QStringLiteral("porte.ini");
+const QString SectionPorte = QStringLiteral("Porte");
+const QString CleOuverte = QStringLiteral("Ouverte");
+constexpr int SansAutomate = -1;
+
+} // namespace
+
+SequenceDistribution::SequenceDistribution(Station& station, Automate* automate, CommandesFormulaire& formulaire,
+    ImagesProduit& images, EnregistrementVente& vente)
+    : m_station(station)
+    , m_automate(automate)
+    , m_formulaire(formulaire)
+    , m_images(images)
+    , m_vente(vente)
+{
+}
+
+void SequenceDistribution::distribuer(int indice, const LigneEmplacement& article, int type)
+{
+    EtatCycle& cycle = m_station.cycle;
+    cycle.DerniereMachine = indice;
+    cycle.DernierEmplacement = article.NoEmpl;
+    cycle.DernierTypeMachine = type;
+
+    const Issue issue = piloterTambour(indice, article.NoEmpl, type);
+    if (issue.resultat != 0 || !issue.ouverte) {
+        journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(issue.resultat));
+        m_station.AffichezMessage(true, m_station.catalogue.message(19), m_station.catalogue.message(20));
+        m_station.horloge().AttendreSecondes(4);
+        m_station.afficherAttente();
+    } else {
+        if (!cycle.TraitementEnCours)
+            m_vente.EnregistrerVente(article, cycle.MachineCourante, article.NoEmpl);
+        m_station.horloge().AttendreSecondes(0.5);
+        m_station.afficherAttente();
+    }
+    m_formulaire.armerExtinctionAfficheur();
+    m_images.masquer();
+}
+
+SequenceDistribution::Issue SequenceDistribution::piloterTambour(int indice, int emplacement, int type)
+{
+    Issue issue;
+    issue.resultat = PiloterAutomate(indice, emplacement, type);
+    issue.ouverte = porteOuverte();
+    if (m_station.parametres.SPS) {
+        attendreFermetureTrappe(indice, emplacement, type, m_station.parametres.TempoFermetureTrappe,
+            QStringLiteral("Appuyez sur OK pour "), QStringLiteral("fermer la trappe"));
+    }
+    return issue;
+}
+
+int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type)
+{
+    if (m_station.parametres.SPS)
+        return PiloterAutomate_SPS(machine, emplacement, type);
+    const QString contexte = QStringLiteral("PiloterAutomate");
+    if (!m_automate) {
+        journaliser(contexte, QStringLiteral("automate absent"));
+        return SansAutomate;
+    }
+    int resultat = machine == 1 ? m_automate->InitMoteur() : m_automate->InitMoteurSlave(machine, type);
+    ecrirePorteFermee();
+    m_automate->raz_tpv(1);
+    if (resultat != 0) {
+        journaliser(contexte, QStringLiteral("Erreur grafcet init moteur: %1").arg(resultat));
+        return resultat;
+    }
+    resultat = m_automate->MiseEnPlaceTambour(machine, emplacement, type);
+    if (resultat != 0) {
+        journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
+    } else {
+        m_station.AffichezMessage(true, m_station.catalogue.message(10), QString());
+        resultat = m_automate->SortieArticle(machine, emplacement, type);
+        if (resultat != 0)
+            journaliser(contexte, QStringLiteral("Erreur grafcet ouv porte: %1").arg(resultat));
+    }
+    compterDistribution();
+    return resultat;
+}
+
+int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int type)
+{
+    if (!m_automate) {
+        journaliser(QStringLiteral("PiloterAutomate_SPS"), QStringLiteral("automate absent"));
+        return SansAutomate;
+    }
+    int resultat = m_automate->InitMotor();
+    ecrirePorteFermee();
+    m_automate->raz_tpv(1);
+    if (resultat != 0) {
+        journaliser(QStringLiteral("PiloterAutomate"), QStringLiteral("Erreur grafcet: %1").arg(resultat));
+        return resultat;
+    }
+    const QString contexte = QStringLiteral("PiloterAutomate_SPS");
+    resultat = m_automate->DrumPosition(machine, emplacement, type);
+    if (resultat != 0) {
+        journaliser(contexte, QStringLiteral("Erreur grafcet: %1").arg(resultat));
+    } else {
+        m_station.AffichezMessage(true, m_station.catalogue.message(10), QString());
+        resultat = m_automate->OpenDoor(machine, emplacement, type);
+        if (resultat != 0)
+            journaliser(contexte, QStringLiteral("Erreur grafcet: %1").arg(resultat));
+        else
+            m_station.AffichezMessage(true, QStringLiteral("Appuyez sur OK pour "), QStringLiteral("fermer la trappe"));
+    }
+    compterDistribution();
+    return resultat;
+}
+
+void SequenceDistribution::reouvrir()
+{
+    EtatCycle& cycle = m_station.cycle;
+    const int indice = cycle.DerniereMachine;
+    const int emplacement = cycle.DernierEmplacement;
+    const int type = cycle.DernierTypeMachine;
+    PiloterAutomate(indice, emplacement, type);
+    if (m_station.parametres.SPS)
+        attendreFermetureTrappe(indice, emplacement, type, 90, QStringLiteral("Appu sur OK "), QStringLiteral("pour fermer la trappe"));
+}
+
+// The hatch of a controller cabinet closes on command: after OK, or when
+// the closing time runs out. An OK typed before the prompt does not count.
+void SequenceDistribution::attendreFermetureTrappe(int indice, int emplacement, int type, int delaiSecondes,
+    const QString& ligne1, const QString& ligne2)
+{
+    EtatCycle& cycle = m_station.cycle;
+    cycle.SaisieClavier.clear();
+    m_formulaire.arreterLectureBadge();
+    m_station.AffichezMessage(true, ligne1, ligne2);
+    attendreOk(delaiSecondes);
+    cycle.SaisieClavier.clear();
+    const int resultat = m_automate ? m_automate->CloseDoor(indice, emplacement, type) : SansAutomate;
+    m_formulaire.demarrerLectureBadge();
+    if (resultat != 0)
+        journaliser(QStringLiteral("CloseDoor"), QStringLiteral("Erreur grafcet: %1").arg(resultat));
+}
+
+void SequenceDistribution::attendreOk(int delaiSecondes)
+{
+    EtatCycle& cycle = m_station.cycle;
+    const QDateTime echeance = m_station.horloge().maintenant().addSecs(delaiSecondes);
+    QCoreApplication::processEvents();
+    if (cycle.SaisieClavier.contains(QLatin1String("OK")))
+        cycle.SaisieClavier.clear();
+    Horloge& horloge = m_station.horloge();
+    horloge.attendreQue([&] { return cycle.SaisieClavier.contains(QLatin1String("OK")); },
+        qMax<qint64>(0, horloge.maintenant().msecsTo(echeance)));
+}
+
+bool SequenceDistribution::porteOuverte() const
+{
+    return FnVeradav::LireIniString(m_station.chemin(FichierPorte), SectionPorte, CleOuverte, QStringLiteral("OUI"))
+        == QLatin1String("OUI");
+}
+
+void SequenceDistribution::ecrirePorteFermee() const
+{
+    FnVeradav::EcrireIniString(m_station.chemin(FichierPorte), SectionPorte, CleOuverte, QStringLiteral("NON"), &m_station.journal());
+}
+
+void SequenceDistribution::compterDistribution()
+{
+    ++m_compteur;
+    m_formulaire.afficherStatut(QStringLiteral("Distribution effectuée - %1").arg(m_compteur));
+}
+
+void SequenceDistribution::journaliser(const QString& contexte, const QString& texte) const
+{
+    m_station.journal().EcrireErreur(contexte, texte);
+}

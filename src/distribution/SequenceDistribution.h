@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+class Automate;
+class CommandesFormulaire;
+class EnregistrementVente;
+class ImagesProduit;
+class Station;
+struct LigneEmplacement;
+
+// Drives the machine holding the chosen slot, waits for the hatch (or the
+// locker) to be closed where the machine needs it, decides whether the
+// article really left the cabinet, then empties the slot and records the
+// sale, or reports the failure and keeps the slot loaded.
+class SequenceDistribution
+{
+public:
+    static constexpr int TypeCasiers = 9;
+
+    SequenceDistribution(Station& station, Automate* automate, CommandesFormulaire& formulaire, ImagesProduit& images,
+        EnregistrementVente& vente);
+
+    // Machine index in the cabinet group (1-based), the slot and its machine
+    // type; the machine number is the cycle's current machine.
+    void distribuer(int indice, const LigneEmplacement& article, int type);
+
+    // Drum cabinets: motors, drum, hatch. 0 when the hatch was opened.
+    int PiloterAutomate(int machine, int emplacement, int type);
+    // Controller cabinets.
+    int PiloterAutomate_SPS(int machine, int emplacement, int type);
+
+    // The last dispense once more (the same badge came back and pressed OK):
+    // nothing is emptied or recorded.
+    void reouvrir();
+
+    int compteurDistributions() const { return m_compteur; }
+
+private:
+    // Result of the drive; the hatch counts as open unless told otherwise.
+    struct Issue
+    {
+        int resultat = 0;
+        bool ouverte = false;
+    };
+
+    Issue piloterTambour(int indice, int emplacement, int type);
+    bool porteOuverte() const;
+    void ecrirePorteFermee() const;
+    void attendreFermetureTrappe(int indice, int emplacement, int type, int delaiSecondes, const QString& ligne1,
+        const QString& ligne2);
+    void attendreOk(int delaiSecondes);
+    void compterDistribution();
+    void journaliser(const QString& contexte, const QString& texte) const;
+
+    Station& m_station;
+    Automate* m_automate;
+    CommandesFormulaire& m_formulaire;
+    ImagesProduit& m_images;
+    EnregistrementVente& m_vente;
+    quint16 m_compteur = 0;
+};
