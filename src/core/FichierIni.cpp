@@ -10,6 +10,11 @@ namespace {
 
 const QByteArray BomUtf8("\xEF\xBB\xBF");
 
+bool blancAscii(QChar c)
+{
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
 bool estUtf8Valide(const QByteArray& octets)
 {
     QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -30,13 +35,13 @@ bool contientNonAscii(const QByteArray& octets)
 // "[name]" with anything around; the name between '[' and the last ']'.
 std::optional<QString> nomSection(const QString& texte)
 {
-    const QString t = texte.trimmed();
+    const QString t = FichierIni::rogner(texte);
     if (!t.startsWith(QLatin1Char('[')))
         return std::nullopt;
     const qsizetype fin = t.lastIndexOf(QLatin1Char(']'));
     if (fin < 1)
         return std::nullopt;
-    return t.mid(1, fin - 1).trimmed();
+    return FichierIni::rogner(t.mid(1, fin - 1));
 }
 
 struct Entree
@@ -48,21 +53,21 @@ struct Entree
 // "key = value"; comment lines (';') and lines without '=' are not keys.
 std::optional<Entree> entree(const QString& texte)
 {
-    const QString t = texte.trimmed();
+    const QString t = FichierIni::rogner(texte);
     if (t.startsWith(QLatin1Char(';')))
         return std::nullopt;
     const qsizetype egal = t.indexOf(QLatin1Char('='));
     if (egal < 0)
         return std::nullopt;
-    const QString cle = t.left(egal).trimmed();
+    const QString cle = FichierIni::rogner(t.left(egal));
     if (cle.isEmpty())
         return std::nullopt;
-    return Entree { cle, t.mid(egal + 1).trimmed() };
+    return Entree { cle, FichierIni::rogner(t.mid(egal + 1)) };
 }
 
 bool memeNom(const QString& a, const QString& b)
 {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return FichierIni::rogner(a).compare(FichierIni::rogner(b), Qt::CaseInsensitive) == 0;
 }
 
 QString sansGuillemets(const QString& valeur)
@@ -74,6 +79,17 @@ QString sansGuillemets(const QString& valeur)
 }
 
 } // namespace
+
+QString FichierIni::rogner(const QString& texte)
+{
+    qsizetype debut = 0;
+    qsizetype fin = texte.size();
+    while (debut < fin && blancAscii(texte.at(debut)))
+        ++debut;
+    while (fin > debut && blancAscii(texte.at(fin - 1)))
+        --fin;
+    return texte.mid(debut, fin - debut);
+}
 
 bool FichierIni::charger(const QString& chemin, QString* erreur)
 {
@@ -135,7 +151,7 @@ FichierIni::Position FichierIni::chercher(const QString& section, const QString&
         }
         if (position.section < 0)
             continue;
-        if (!texte.trimmed().isEmpty())
+        if (!FichierIni::rogner(texte).isEmpty())
             position.derniere = i;
         if (position.cle < 0) {
             const auto e = entree(texte);

@@ -37,6 +37,10 @@ public:
 
     bool estUtf8() const { return m_utf8; }
 
+    // Removes the ASCII blanks (space, tab, line ends) at both ends only: a
+    // no-break space (0xA0) may be part of a scrambled password.
+    static QString rogner(const QString& texte);
+
 private:
     struct Ligne
     {

@@ -77,7 +77,7 @@ QString LireIniString(const QString& fichier, const QString& section, const QStr
     const JournalErreurs* journal)
 {
     const QString valeur = lireValeur(fichier, section, cle, journal, QStringLiteral("LireIniString")).value_or(defaut);
-    return valeur.left(LongueurMaxValeur).trimmed();
+    return FichierIni::rogner(valeur.left(LongueurMaxValeur));
 }
 
 int LireIniInteger(const QString& fichier, const QString& section, const QString& cle, int defaut,

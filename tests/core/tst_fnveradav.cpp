@@ -43,6 +43,7 @@ private slots:
         QTest::newRow("premiere cle gagne") << QByteArray("[Machine]\r\nLangue=DE\r\nLangue=PL\r\n") << "Machine" << "Langue" << "DE";
         QTest::newRow("commentaire ignore") << QByteArray("[Machine]\r\n;Langue=DE\r\n") << "Machine" << "Langue" << "defaut";
         QTest::newRow("fin de ligne LF") << QByteArray("[Machine]\nLangue=DE\n[Badge]\nLangue=PL") << "Badge" << "Langue" << "PL";
+        QTest::newRow("espace insecable garde") << QByteArray("[M]\r\nP=CR\xE9\xA0\r\n") << "M" << "P" << QStringLiteral("CR\u00E9\u00A0");
         QTest::newRow("254 caracteres au plus") << QByteArray("[M]\r\nK=" + QByteArray(300, 'x') + "\r\n") << "M" << "K" << QString(254, QLatin1Char('x'));
         QTest::newRow("coupe a 254 puis rogne") << QByteArray("[M]\r\nK=" + QByteArray(253, 'x') + "  y\r\n") << "M" << "K" << QString(253, QLatin1Char('x'));
     }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class JournalErreurs;
+
+// Conversions of database values that may be null, and small text helpers.
+// The error log itself is JournalErreurs (EcrireErreur, EnregistrerErreur).
+namespace FonctionUtilitaires {
+
+// Empty for a null value, else the value as text; a value that has no text
+// form is logged (context "ConvertNullStr") and gives the empty string.
+QString ConvertNullStr(const QVariant& valeur, const JournalErreurs* journal = nullptr);
+// Empty for a null value, else the value as text.
+QString NullVersChaine(const QVariant& valeur);
+// 0 for a null value or an empty text, else the value as a number; a text
+// may use the French decimal comma ("12,5") or a point. Text that is not a
+// number gives 0.
+double NullVersNombre(const QVariant& valeur);
+// The text with every blank (character 32) removed.
+QString SupprimerEspaces(const QString& texte);
+
+} // namespace FonctionUtilitaires
