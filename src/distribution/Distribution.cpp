@@ -28,7 +28,7 @@ bool contient(const QString& saisie, const char* mot)
 
 } // namespace
 
-Distribution::Distribution(Station& station, Automate* automate, CommandesFormulaire& formulaire,
+Distribution::Distribution(Station& station, Automate* automate, CarteUSB4761* carte, CommandesFormulaire& formulaire,
     NavigateurProduits& navigateur, ImagesProduit& images)
     : m_station(station)
     , m_automate(automate)
@@ -37,7 +37,7 @@ Distribution::Distribution(Station& station, Automate* automate, CommandesFormul
     , m_images(images)
     , m_quota(station)
     , m_vente(station)
-    , m_sequence(station, automate, formulaire, images, m_vente)
+    , m_sequence(station, automate, carte, formulaire, images, m_vente)
 {
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 
 class Automate;
+class CarteUSB4761;
 class CommandesFormulaire;
 class GroupeMachines;
 class ImagesProduit;
@@ -23,8 +24,10 @@ struct LigneEmplacement;
 class Distribution : public CycleVente
 {
 public:
-    Distribution(Station& station, Automate* automate, CommandesFormulaire& formulaire, NavigateurProduits& navigateur,
-        ImagesProduit& images);
+    // `automate` and `carte` may be null: the station has none, and a
+    // dispense through it fails.
+    Distribution(Station& station, Automate* automate, CarteUSB4761* carte, CommandesFormulaire& formulaire,
+        NavigateurProduits& navigateur, ImagesProduit& images);
 
     void SelectionProduit(bool distributionService) override;
     void SuiteDistribution() override;

@@ -8,6 +8,7 @@
 #include "distribution/ImagesProduit.h"
 #include "distribution/LigneEmplacement.h"
 #include "hardware/Automate.h"
+#include "hardware/CarteUSB4761.h"
 
 #include <QCoreApplication>
 
@@ -20,10 +21,11 @@ constexpr int SansAutomate = -1;
 
 } // namespace
 
-SequenceDistribution::SequenceDistribution(Station& station, Automate* automate, CommandesFormulaire& formulaire,
-    ImagesProduit& images, EnregistrementVente& vente)
+SequenceDistribution::SequenceDistribution(Station& station, Automate* automate, CarteUSB4761* carte,
+    CommandesFormulaire& formulaire, ImagesProduit& images, EnregistrementVente& vente)
     : m_station(station)
     , m_automate(automate)
+    , m_carte(carte)
     , m_formulaire(formulaire)
     , m_images(images)
     , m_vente(vente)
@@ -37,7 +39,7 @@ void SequenceDistribution::distribuer(int indice, const LigneEmplacement& articl
     cycle.DernierEmplacement = article.NoEmpl;
     cycle.DernierTypeMachine = type;
 
-    const Issue issue = piloterTambour(indice, article.NoEmpl, type);
+    const Issue issue = piloter(indice, article.NoEmpl, type);
     if (issue.resultat != 0 || !issue.ouverte) {
         journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(issue.resultat));
         m_station.AffichezMessage(true, m_station.catalogue.message(19), m_station.catalogue.message(20));
@@ -51,6 +53,33 @@ void SequenceDistribution::distribuer(int indice, const LigneEmplacement& articl
     }
     m_formulaire.armerExtinctionAfficheur();
     m_images.masquer();
+}
+
+SequenceDistribution::Issue SequenceDistribution::piloter(int indice, int emplacement, int type)
+{
+    if (type != TypeCasiers)
+        return piloterTambour(indice, emplacement, type);
+    if (m_station.parametres.ColonneExtention8casiers && m_station.ExtensionPrete && m_carte)
+        return piloterCasier(emplacement);
+    return Issue { 0, false };
+}
+
+// Locker s is output s - 1 of the board: unlocked while the user takes the
+// article, locked again after OK or one minute.
+SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
+{
+    const Catalogue& messages = m_station.catalogue;
+    m_carte->WriteSortieUSB4761(emplacement - 1, 0);
+    m_station.cycle.SaisieClavier.clear();
+    m_formulaire.arreterLectureBadge();
+    m_station.AffichezMessage(true, messages.message(45) + QString::number(emplacement), QString());
+    m_station.horloge().AttendreSecondes(6);
+    m_station.AffichezMessage(true, messages.message(46), messages.message(47));
+    attendreOk(60);
+    m_station.cycle.SaisieClavier.clear();
+    m_formulaire.demarrerLectureBadge();
+    m_carte->WriteSortieUSB4761(emplacement - 1, 1);
+    return Issue { 0, true };
 }
 
 SequenceDistribution::Issue SequenceDistribution::piloterTambour(int indice, int emplacement, int type)
@@ -129,6 +158,12 @@ void SequenceDistribution::reouvrir()
     const int indice = cycle.DerniereMachine;
     const int emplacement = cycle.DernierEmplacement;
     const int type = cycle.DernierTypeMachine;
+    // A locker is unlocked again; the drum must not be asked for a slot
+    // number that belongs to the locker column.
+    if (type == TypeCasiers) {
+        piloter(indice, emplacement, type);
+        return;
+    }
     PiloterAutomate(indice, emplacement, type);
     if (m_station.parametres.SPS)
         attendreFermetureTrappe(indice, emplacement, type, 90, QStringLiteral("Appu sur OK "), QStringLiteral("pour fermer la trappe"));

@@ -3,6 +3,7 @@
 #include <QString>
 
 class Automate;
+class CarteUSB4761;
 class CommandesFormulaire;
 class EnregistrementVente;
 class ImagesProduit;
@@ -18,8 +19,8 @@ class SequenceDistribution
 public:
     static constexpr int TypeCasiers = 9;
 
-    SequenceDistribution(Station& station, Automate* automate, CommandesFormulaire& formulaire, ImagesProduit& images,
-        EnregistrementVente& vente);
+    SequenceDistribution(Station& station, Automate* automate, CarteUSB4761* carte, CommandesFormulaire& formulaire,
+        ImagesProduit& images, EnregistrementVente& vente);
 
     // Machine index in the cabinet group (1-based), the slot and its machine
     // type; the machine number is the cycle's current machine.
@@ -44,7 +45,9 @@ private:
         bool ouverte = false;
     };
 
+    Issue piloter(int indice, int emplacement, int type);
     Issue piloterTambour(int indice, int emplacement, int type);
+    Issue piloterCasier(int emplacement);
     bool porteOuverte() const;
     void ecrirePorteFermee() const;
     void attendreFermetureTrappe(int indice, int emplacement, int type, int delaiSecondes, const QString& ligne1,
@@ -55,6 +58,7 @@ private:
 
     Station& m_station;
     Automate* m_automate;
+    CarteUSB4761* m_carte;
     CommandesFormulaire& m_formulaire;
     ImagesProduit& m_images;
     EnregistrementVente& m_vente;
