@@ -1,9 +1,202 @@
 #include "app/Application.h"
 
-#include <QCoreApplication>
+#include "app/ActionsStation.h"
+#include "app/FrmPrincipal.h"
+#include "app/PanneauClavier.h"
+#include "core/Afficheur.h"
+#include "core/FnVeradav.h"
+#include "core/HorlogeSysteme.h"
+#include "core/JournalErreurs.h"
+#include "core/Station.h"
+#include "cycle/Clavier.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int LecteurSaisieMatricule = 4;
+constexpr int MessageSaisieCode = 5;
+// Lets the window paint its idle screen before a capture.
+constexpr int DelaiCaptureMs = 700;
+
+struct Options
+{
+    QCommandLineOption dossier { QStringLiteral("dossier"),
+        QStringLiteral("Station folder (automat.ini, MAINTEN.MDB, image...). Default: the program's folder."),
+        QStringLiteral("DIR") };
+    QCommandLineOption creerJournal { QStringLiteral("creer-journal"),
+        QStringLiteral("Create an empty error log MAINTEN.MDB in the station folder and exit.") };
+    QCommandLineOption demo { QStringLiteral("demo"),
+        QStringLiteral("Run the station on the demo station folder DIR, created first if it does not exist."),
+        QStringLiteral("DIR") };
+    QCommandLineOption fenetre { QStringLiteral("fenetre"),
+        QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
+    QCommandLineOption capture { QStringLiteral("capture"), QStringLiteral("Save a picture of the window to FILE and exit."),
+        QStringLiteral("FILE") };
+    // Handled by Qt itself when a window is shown; accepted here so that the
+    // options without a window take it too.
+    QCommandLineOption plateforme { QStringLiteral("platform"), QStringLiteral("Qt platform plugin."),
+        QStringLiteral("NAME") };
+
+    Options()
+    {
+        capture.setFlags(QCommandLineOption::HiddenFromHelp);
+        plateforme.setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+
+    void declarer(QCommandLineParser& parser) const
+    {
+        parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({ dossier, creerJournal, demo, fenetre, capture, plateforme });
+    }
+};
+
+void erreur(const QString& texte)
+{
+    std::fprintf(stderr, "vovizude: %s\n", qPrintable(texte));
+}
+
+// Help, version and the log creation need no display: they must work on a
+// machine without one.
+bool sansFenetre(int argc, char* argv[])
+{
+    static const char* const options[] = { "-h", "--help", "--help-all", "-v", "--version", "--creer-journal" };
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : options) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void initialiserApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("vovizude"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Application::Version));
+}
+
+QString dossierStation(const QCommandLineParser& parser, const Options& options)
+{
+    if (parser.isSet(options.demo))
+        return parser.value(options.demo);
+    if (parser.isSet(options.dossier))
+        return parser.value(options.dossier);
+    return QCoreApplication::applicationDirPath();
+}
+
+int creerJournal(const QString& dossier)
+{
+    const JournalErreurs journal(FnVeradav::CheminAvecBackslash(QDir(dossier).absolutePath()));
+    if (!QDir(dossier).exists() || !journal.creer()) {
+        erreur(QStringLiteral("cannot create the error log %1 in %2").arg(QLatin1String(JournalErreurs::NomFichier), dossier));
+        return 1;
+    }
+    return 0;
+}
+
+int executerSansFenetre(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    initialiserApplication();
+    QCommandLineParser parser;
+    const Options options;
+    options.declarer(parser);
+    parser.process(application);
+    return creerJournal(dossierStation(parser, options));
+}
+
+// A station folder with just what the station needs to start: one cabinet,
+// the embedded database, an error log.
+bool creerDossierDemo(const QString& dossier)
+{
+    if (!QDir().mkpath(dossier))
+        return false;
+    const QString ini = QDir(dossier).filePath(QStringLiteral("automat.ini"));
+    const QString base = QStringLiteral("Base de donn\u00e9e");
+    bool ecrit = FnVeradav::EcrireIniString(ini, base, QStringLiteral("Moteur"), QStringLiteral("SQLITE"))
+        && FnVeradav::EcrireIniString(ini, QStringLiteral("Machine"), QStringLiteral("NbMachine"), QStringLiteral("1"))
+        && FnVeradav::EcrireIniString(ini, QStringLiteral("Machine"), QStringLiteral("Numero Machine"), QStringLiteral("1"))
+        && FnVeradav::EcrireIniString(ini, QStringLiteral("Machine"), QStringLiteral("Langue"), QStringLiteral("FR"));
+    for (int machine = 1; ecrit && machine <= 10; ++machine)
+        ecrit = FnVeradav::EcrireIniString(ini, QStringLiteral("Type"), QStringLiteral("Machine%1").arg(machine), QStringLiteral("1"));
+    return ecrit && JournalErreurs(FnVeradav::CheminAvecBackslash(QDir(dossier).absolutePath())).creer();
+}
+
+int executerStation(QApplication& application, const QString& dossier, const QCommandLineParser& parser, const Options& options)
+{
+    HorlogeSysteme horloge;
+    Afficheur afficheur;
+    Station station(dossier, horloge, afficheur);
+    station.catalogue.ChargerMessages(station.parametres.Langue);
+    if (station.parametres.TypeLecteurBadge == LecteurSaisieMatricule)
+        station.catalogue.setMessageAttente(station.catalogue.message(MessageSaisieCode));
+
+    Clavier clavier(station);
+    ActionsStation actions(station);
+    clavier.setActions(&actions);
+    FrmPrincipal fenetre(station, clavier);
+    actions.setPanneauClavier(fenetre.panneauClavier());
+    QObject::connect(&actions, &ActionsStation::finDemandee, &application, [] { QCoreApplication::exit(0); });
+
+    if (parser.isSet(options.fenetre) || parser.isSet(options.capture))
+        fenetre.show();
+    else
+        fenetre.showFullScreen();
+    fenetre.activateWindow();
+    fenetre.setFocus();
+    fenetre.demarrerAttente();
+
+    if (parser.isSet(options.capture)) {
+        const QString fichier = parser.value(options.capture);
+        QTimer::singleShot(DelaiCaptureMs, &fenetre, [&fenetre, fichier] {
+            const bool enregistre = fenetre.grab().save(fichier);
+            if (!enregistre)
+                erreur(QStringLiteral("cannot save the picture %1").arg(fichier));
+            QCoreApplication::exit(enregistre ? 0 : 1);
+        });
+    }
+    return application.exec();
+}
+
+int executerAvecFenetre(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    initialiserApplication();
+    QCommandLineParser parser;
+    const Options options;
+    options.declarer(parser);
+    parser.process(application);
+
+    if (parser.isSet(options.demo) && parser.isSet(options.dossier)) {
+        erreur(QStringLiteral("--demo and --dossier both name the station folder: give only one"));
+        return 1;
+    }
+    const QString dossier = dossierStation(parser, options);
+    if (parser.isSet(options.demo) && !QDir(dossier).exists() && !creerDossierDemo(dossier)) {
+        erreur(QStringLiteral("cannot create the demo station folder %1").arg(dossier));
+        return 1;
+    }
+    if (!QDir(dossier).exists()) {
+        erreur(QStringLiteral("no station folder %1").arg(dossier));
+        return 1;
+    }
+    return executerStation(application, dossier, parser, options);
+}
+
+} // namespace
 
 int Application::executer(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    return 0;
+    if (sansFenetre(argc, argv))
+        return executerSansFenetre(argc, argv);
+    return executerAvecFenetre(argc, argv);
 }

@@ -1,0 +1,263 @@
+#include "app/FrmPrincipal.h"
+
+#include "app/Application.h"
+#include "app/PanneauClavier.h"
+#include "core/Afficheur.h"
+#include "core/Horloge.h"
+#include "core/Minuterie.h"
+#include "core/Station.h"
+#include "cycle/Clavier.h"
+#include "data/SchemaBase.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Titre = QStringLiteral("Vovizude VER");
+
+// Dark kiosk look: the LCD panel is what the eye goes to.
+const QString Style = QStringLiteral(R"(
+#FrmPrincipal { background-color: #0d1116; }
+QLabel { color: #c3ccd6; background: transparent; }
+#Bandeau { background-color: #151b23; border-bottom: 1px solid #242c37; }
+#Marque { color: #e8eef5; }
+#Ecran { background-color: #071a10; border: 3px solid #22352b; border-radius: 22px; }
+#Label1, #Label2 { color: #93ffc4; }
+#Label3 { color: #4b5561; }
+#Label3[allume="true"] { color: #2fd36b; }
+#Reseau { color: #5b6672; }
+#Reseau[connecte="true"] { color: #2fd36b; }
+#Reseau[connecte="false"] { color: #f0524f; }
+#Pied { background-color: #11161d; border-top: 1px solid #1f2630; }
+#Label4_0, #Label4_1 { color: #7d8895; }
+#LabelDebug { color: #e3b341; }
+#SSPanelClavier QPushButton { background-color: #1b222b; color: #e8eef5; border: 1px solid #2e3945; border-radius: 12px; }
+#SSPanelClavier QPushButton:pressed { background-color: #2c3744; }
+#SSPanelClavier QPushButton[role="OK"] { background-color: #1d6b41; border-color: #27875a; }
+#SSPanelClavier QPushButton[role="ANN"] { background-color: #7b2731; border-color: #9a3540; }
+)");
+
+// Font sizes in pixels at 800x600.
+constexpr int PoliceLigne = 50;
+constexpr int PoliceMarque = 20;
+constexpr int PoliceVoyant = 20;
+constexpr int PoliceStatut = 13;
+constexpr int MargeEcran = 30;
+// The panel is as wide as the longest first line a screen was designed for.
+constexpr int CaracteresEcran = 21;
+
+QFont policeMonospace()
+{
+    QFont police(QStringLiteral("DejaVu Sans Mono"));
+    police.setStyleHint(QFont::Monospace);
+    police.setFixedPitch(true);
+    return police;
+}
+
+} // namespace
+
+FrmPrincipal::FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent)
+    : QWidget(parent)
+    , m_station(station)
+{
+    setObjectName(QStringLiteral("FrmPrincipal"));
+    setWindowTitle(Titre);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(Style);
+    // The window itself holds the focus so that every key reaches the keypad
+    // filter first, whatever was clicked.
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(&clavier);
+
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(construireBandeau());
+    colonne->addStretch(2);
+    colonne->addWidget(construireEcran(), 0, Qt::AlignHCenter);
+    colonne->addStretch(1);
+    m_panneau = new PanneauClavier(clavier, this);
+    m_panneau->hide();
+    colonne->addWidget(m_panneau, 0, Qt::AlignHCenter);
+    colonne->addStretch(2);
+    colonne->addWidget(construirePied());
+
+    appliquerStatuts();
+    afficher(m_station.afficheur().ligne1(), m_station.afficheur().ligne2());
+    m_station.afficheur().ajouterSortie(this);
+
+    m_attente = m_station.horloge().creerMinuterie(this);
+    m_attente->setInterval(IntervalleAttenteMs);
+    connect(m_attente, &Minuterie::tic, this, &FrmPrincipal::rafraichirAttente);
+
+    resize(LargeurConception, HauteurConception);
+    appliquerEchelle(1.0);
+}
+
+FrmPrincipal::~FrmPrincipal()
+{
+    m_station.afficheur().retirerSortie(this);
+}
+
+QWidget* FrmPrincipal::construireBandeau()
+{
+    auto* bandeau = new QWidget(this);
+    bandeau->setObjectName(QStringLiteral("Bandeau"));
+    bandeau->setAttribute(Qt::WA_StyledBackground);
+    auto* ligne = new QHBoxLayout(bandeau);
+    ligne->setContentsMargins(24, 10, 24, 10);
+
+    QLabel* marque = nouveauLabel(QStringLiteral("Marque"), PoliceMarque);
+    QFont police = marque->font();
+    police.setBold(true);
+    police.setLetterSpacing(QFont::PercentageSpacing, 130);
+    marque->setFont(police);
+    marque->setText(QStringLiteral("VOVIZUDE"));
+    ligne->addWidget(marque);
+    ligne->addStretch();
+
+    // Filled in by the network check; until then its state is unknown.
+    m_reseau = nouveauLabel(QStringLiteral("Reseau"), PoliceStatut);
+    m_reseau->setText(QStringLiteral("LAN"));
+    ligne->addWidget(m_reseau);
+    ligne->addSpacing(14);
+
+    m_label3 = nouveauLabel(QStringLiteral("Label3"), PoliceVoyant);
+    m_label3->setText(QStringLiteral("\u25CF"));
+    m_label3->setProperty("allume", false);
+    ligne->addWidget(m_label3);
+    return bandeau;
+}
+
+QWidget* FrmPrincipal::construireEcran()
+{
+    m_ecran = new QWidget(this);
+    m_ecran->setObjectName(QStringLiteral("Ecran"));
+    m_ecran->setAttribute(Qt::WA_StyledBackground);
+    auto* lignes = new QVBoxLayout(m_ecran);
+    lignes->setContentsMargins(MargeEcran, 24, MargeEcran, 24);
+    lignes->setSpacing(8);
+    m_label1 = nouveauLabel(QStringLiteral("Label1"), PoliceLigne, true);
+    m_label2 = nouveauLabel(QStringLiteral("Label2"), PoliceLigne, true);
+    for (QLabel* label : { m_label1, m_label2 }) {
+        // A long text must not widen the window: it is cut at the panel's edge.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setTextFormat(Qt::PlainText);
+        lignes->addWidget(label);
+    }
+    return m_ecran;
+}
+
+QWidget* FrmPrincipal::construirePied()
+{
+    auto* pied = new QWidget(this);
+    pied->setObjectName(QStringLiteral("Pied"));
+    pied->setAttribute(Qt::WA_StyledBackground);
+    auto* ligne = new QHBoxLayout(pied);
+    ligne->setContentsMargins(24, 8, 24, 8);
+    m_label4[0] = nouveauLabel(QStringLiteral("Label4_0"), PoliceStatut);
+    m_labelDebug = nouveauLabel(QStringLiteral("LabelDebug"), PoliceStatut);
+    m_labelDebug->setAlignment(Qt::AlignCenter);
+    m_labelDebug->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label4[1] = nouveauLabel(QStringLiteral("Label4_1"), PoliceStatut);
+    m_label4[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ligne->addWidget(m_label4[0]);
+    ligne->addWidget(m_labelDebug, 1);
+    ligne->addWidget(m_label4[1]);
+    return pied;
+}
+
+QLabel* FrmPrincipal::nouveauLabel(const QString& nom, int taillePolice, bool monospace)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(nom);
+    if (monospace)
+        label->setFont(policeMonospace());
+    m_polices.append({ label, taillePolice });
+    return label;
+}
+
+// The version line always; the machine line only in an installation of
+// several cabinets or on a cabinet other than number 1. A touch-screen
+// cabinet shows neither, nor the lamp.
+void FrmPrincipal::appliquerStatuts()
+{
+    const Parametres& p = m_station.parametres;
+    m_label4[0]->setText(QStringLiteral("Version: %1  - Base: %2")
+                             .arg(QLatin1String(Application::Version), QLatin1String(SchemaBase::Version)));
+    m_label4[1]->setText(QStringLiteral("Machine No: %1 - Nbre Machine: %2").arg(p.NumeroMachine).arg(p.NbMachine));
+    const bool plusieurs = p.NumeroMachine != 1 || p.NbMachine != 1;
+    m_label4[0]->setVisible(!p.EcranTactile);
+    m_label4[1]->setVisible(!p.EcranTactile && plusieurs);
+    m_label3->setVisible(!p.EcranTactile);
+}
+
+void FrmPrincipal::afficher(const QString& ligne1, const QString& ligne2)
+{
+    m_labelDebug->clear();
+    m_label1->setText(ligne1);
+    m_label2->setText(ligne2);
+    // Shown at once: the caller may block on a device right after.
+    m_label1->repaint();
+    m_label2->repaint();
+}
+
+void FrmPrincipal::demarrerAttente()
+{
+    rafraichirAttente();
+    m_attente->start();
+}
+
+// A dialog or a dispense owns the display while it runs.
+void FrmPrincipal::rafraichirAttente()
+{
+    const EtatCycle& cycle = m_station.cycle;
+    if (cycle.DialogueEnCours || cycle.TraitementEnCours)
+        return;
+    m_station.afficherAttente();
+}
+
+void FrmPrincipal::allumerVoyant(bool enService)
+{
+    colorer(m_label3, "allume", enService);
+}
+
+void FrmPrincipal::afficherEtatReseau(bool connecte)
+{
+    colorer(m_reseau, "connecte", connecte);
+}
+
+// The style sheet picks the colour from the property.
+void FrmPrincipal::colorer(QLabel* label, const char* propriete, const QVariant& valeur)
+{
+    label->setProperty(propriete, valeur);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+}
+
+void FrmPrincipal::resizeEvent(QResizeEvent* evenement)
+{
+    QWidget::resizeEvent(evenement);
+    const QSize taille = evenement->size();
+    appliquerEchelle(qMin(taille.width() / double(LargeurConception), taille.height() / double(HauteurConception)));
+}
+
+void FrmPrincipal::appliquerEchelle(double facteur)
+{
+    if (qFuzzyCompare(facteur, m_facteur))
+        return;
+    m_facteur = facteur;
+    for (const auto& [label, taille] : m_polices) {
+        QFont police = label->font();
+        police.setPixelSize(qMax(6, qRound(taille * facteur)));
+        label->setFont(police);
+    }
+    const int largeurTexte = QFontMetrics(m_label1->font()).horizontalAdvance(QString(CaracteresEcran, QLatin1Char('0')));
+    m_ecran->setFixedWidth(largeurTexte + 2 * MargeEcran + 8);
+    m_panneau->appliquerEchelle(facteur);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/SortieAffichage.h"
+#include "integration/IndicateurReseau.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+#include <array>
+
+class Clavier;
+class Minuterie;
+class PanneauClavier;
+class QLabel;
+class Station;
+
+// The station's main window "Vovizude VER" in its keypad layout: the two
+// display lines on a large LCD-like panel, the status labels and lamps, the
+// on-screen keypad (hidden on keypad cabinets). Laid out for 800x600 and
+// scaled to whatever screen it fills. Every key typed on it goes to the
+// Clavier first.
+class FrmPrincipal : public QWidget, public SortieAffichage, public IndicateurReseau
+{
+    Q_OBJECT
+
+public:
+    static constexpr int LargeurConception = 800;
+    static constexpr int HauteurConception = 600;
+    static constexpr int IntervalleAttenteMs = 1000;
+
+    FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent = nullptr);
+    ~FrmPrincipal() override;
+
+    // Label1 / Label2, and LabelDebug emptied.
+    void afficher(const QString& ligne1, const QString& ligne2) override;
+
+    // Shows the idle screen now and keeps its time current every second.
+    void demarrerAttente();
+    // The status lamp Label3: green while the station serves.
+    void allumerVoyant(bool enService);
+    // The network lamp: unknown (grey) until the first check.
+    void afficherEtatReseau(bool connecte) override;
+
+    PanneauClavier* panneauClavier() const { return m_panneau; }
+
+protected:
+    void resizeEvent(QResizeEvent* evenement) override;
+
+private:
+    QWidget* construireBandeau();
+    QWidget* construireEcran();
+    QWidget* construirePied();
+    QLabel* nouveauLabel(const QString& nom, int taillePolice, bool monospace = false);
+    void appliquerStatuts();
+    void rafraichirAttente();
+    void appliquerEchelle(double facteur);
+    static void colorer(QLabel* label, const char* propriete, const QVariant& valeur);
+
+    Station& m_station;
+    QWidget* m_ecran = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label3 = nullptr;
+    std::array<QLabel*, 2> m_label4 {};
+    QLabel* m_labelDebug = nullptr;
+    QLabel* m_reseau = nullptr;
+    PanneauClavier* m_panneau = nullptr;
+    Minuterie* m_attente = nullptr;
+    // Every label with its font size at 800x600.
+    QList<QPair<QLabel*, int>> m_polices;
+    double m_facteur = 0;
+};

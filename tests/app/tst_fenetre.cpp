@@ -1,0 +1,296 @@
+#include "support/DossierStation.h"
+
+#include "app/ActionsStation.h"
+#include "app/FrmPrincipal.h"
+#include "app/PanneauClavier.h"
+#include "core/Afficheur.h"
+#include "core/FnVeradav.h"
+#include "core/HorlogeVirtuelle.h"
+#include "core/Station.h"
+#include "cycle/Clavier.h"
+#include "cycle/CycleVente.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class CycleVenteEspion : public CycleVente
+{
+public:
+    void SelectionProduit(bool distributionService) override { appels.append(distributionService); }
+    void SuiteDistribution() override {}
+
+    QList<bool> appels;
+};
+
+// A station with its main window, as the application assembles it, on the
+// virtual clock at 08:00:00.
+struct Banc
+{
+    DossierStation dossier;
+    HorlogeVirtuelle horloge { QDateTime(QDate(2026, 3, 2), QTime(8, 0)) };
+    Afficheur afficheur;
+    Station station { dossier.dossier(), horloge, afficheur };
+    Clavier clavier { station };
+    ActionsStation actions { station };
+    std::unique_ptr<FrmPrincipal> fenetre;
+
+    explicit Banc(const Parametres& parametres = {})
+    {
+        station.parametres = parametres;
+        station.catalogue.ChargerMessages(QStringLiteral("FR"));
+        clavier.setActions(&actions);
+        fenetre = std::make_unique<FrmPrincipal>(station, clavier);
+        actions.setPanneauClavier(fenetre->panneauClavier());
+    }
+
+    QLabel* label(const char* nom) const { return fenetre->findChild<QLabel*>(QLatin1String(nom)); }
+    QString texte(const char* nom) const { return label(nom)->text(); }
+};
+
+} // namespace
+
+class TestFenetre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titre()
+    {
+        Banc banc;
+        QCOMPARE(banc.fenetre->windowTitle(), QStringLiteral("Vovizude VER"));
+    }
+
+    void afficheLesDeuxLignesEtVideLaLigneDeDiagnostic()
+    {
+        Banc banc;
+        banc.label("LabelDebug")->setText(QStringLiteral("trace"));
+        banc.station.AffichezMessage(false, QStringLiteral("CODE ARTICLE ?      "), QStringLiteral("12"));
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("CODE ARTICLE ?      "));
+        QCOMPARE(banc.texte("Label2"), QStringLiteral("12"));
+        QVERIFY(banc.texte("LabelDebug").isEmpty());
+    }
+
+    void reprendLeMessageAfficheAvantSaCreation()
+    {
+        DossierStation dossier;
+        HorlogeVirtuelle horloge(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        Clavier clavier(station);
+        station.AffichezMessage(true, QStringLiteral("Initialisation "), QStringLiteral("en cours... "));
+        FrmPrincipal fenetre(station, clavier);
+        QCOMPARE(fenetre.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Initialisation "));
+        QCOMPARE(fenetre.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("en cours... "));
+    }
+
+    void plusDeMessageApresFermeture()
+    {
+        Banc banc;
+        banc.fenetre.reset();
+        // The window is gone: the display must not reach it any more.
+        banc.station.AffichezMessage(true, QStringLiteral("A"), QStringLiteral("B"));
+        QCOMPARE(banc.afficheur.ligne1(), QStringLiteral("A"));
+    }
+
+    void lignesDeStatut_data()
+    {
+        QTest::addColumn<int>("numeroMachine");
+        QTest::addColumn<int>("nbMachine");
+        QTest::addColumn<bool>("tactile");
+        QTest::addColumn<bool>("versionVisible");
+        QTest::addColumn<bool>("machineVisible");
+
+        QTest::newRow("une seule machine") << 1 << 1 << false << true << false;
+        QTest::newRow("machine 2 de 2") << 2 << 2 << false << true << true;
+        QTest::newRow("machine 1 de 3") << 1 << 3 << false << true << true;
+        QTest::newRow("machine 2 seule") << 2 << 1 << false << true << true;
+        QTest::newRow("écran tactile") << 2 << 2 << true << false << false;
+    }
+
+    void lignesDeStatut()
+    {
+        QFETCH(int, numeroMachine);
+        QFETCH(int, nbMachine);
+        QFETCH(bool, tactile);
+        Parametres parametres;
+        parametres.NumeroMachine = numeroMachine;
+        parametres.NbMachine = nbMachine;
+        parametres.EcranTactile = tactile;
+        Banc banc(parametres);
+        banc.fenetre->show();
+
+        QCOMPARE(banc.texte("Label4_0"), QStringLiteral("Version: 1.0.0  - Base: 011"));
+        QCOMPARE(banc.texte("Label4_1"), QStringLiteral("Machine No: %1 - Nbre Machine: %2").arg(numeroMachine).arg(nbMachine));
+        QTEST(banc.label("Label4_0")->isVisible(), "versionVisible");
+        QTEST(banc.label("Label4_1")->isVisible(), "machineVisible");
+        QCOMPARE(banc.label("Label3")->isVisible(), !tactile);
+        // The keypad layout keeps the on-screen keypad out of sight.
+        QVERIFY(!banc.fenetre->panneauClavier()->isVisible());
+    }
+
+    void ecranDAttenteRafraichiChaqueSeconde()
+    {
+        Banc banc;
+        banc.station.catalogue.setMessageAttente(QStringLiteral("PASSEZ VOTRE BADGE !"));
+        banc.fenetre->demarrerAttente();
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("PASSEZ VOTRE BADGE !"));
+        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:00:00"));
+
+        banc.horloge.avancer(1000);
+        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:00:01"));
+        banc.horloge.avancer(59000);
+        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:01:00"));
+    }
+
+    void ecranDAttenteSuspenduPendantUnDialogueOuUneDistribution_data()
+    {
+        QTest::addColumn<bool>("dialogue");
+        QTest::newRow("dialogue") << true;
+        QTest::newRow("distribution") << false;
+    }
+
+    void ecranDAttenteSuspenduPendantUnDialogueOuUneDistribution()
+    {
+        QFETCH(bool, dialogue);
+        Banc banc;
+        banc.fenetre->demarrerAttente();
+        (dialogue ? banc.station.cycle.DialogueEnCours : banc.station.cycle.TraitementEnCours) = true;
+        banc.station.AffichezMessage(true, QStringLiteral("CODE ARTICLE ?      "), QString());
+        banc.horloge.avancer(5000);
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("CODE ARTICLE ?      "));
+
+        banc.station.cycle.DialogueEnCours = false;
+        banc.station.cycle.TraitementEnCours = false;
+        banc.horloge.avancer(1000);
+        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:00:06"));
+    }
+
+    void lesTouchesDeLaFenetreVontAuClavier()
+    {
+        Banc banc;
+        banc.station.cycle.DialogueEnCours = true;
+        QTest::keyClicks(banc.fenetre.get(), QStringLiteral("007"));
+        QCOMPARE(banc.station.cycle.SaisieChiffres, QStringLiteral("07"));
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("07"));
+        QTest::keyClick(banc.fenetre.get(), Qt::Key_Return);
+        QCOMPARE(banc.station.cycle.SaisieClavier, QStringLiteral("OK"));
+        QCOMPARE(banc.station.cycle.SaisieChiffres, QStringLiteral("07"));
+    }
+
+    void lesTouchesALEcranVontAuClavier()
+    {
+        Banc banc;
+        banc.station.cycle.DialogueEnCours = true;
+        const auto touche = [&](int index) {
+            return banc.fenetre->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
+        };
+        QCOMPARE(touche(10)->text(), QStringLiteral("OK"));
+        QCOMPARE(touche(11)->text(), QStringLiteral("ANN"));
+        touche(4)->click();
+        touche(2)->click();
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("42"));
+        touche(11)->click();
+        QCOMPARE(banc.station.cycle.SaisieClavier, QStringLiteral("ANN"));
+        QCOMPARE(banc.station.cycle.SaisieChiffres, QStringLiteral("42"));
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("ANN"));
+    }
+
+    void toucheFArreteLaStation()
+    {
+        Banc banc;
+        QVERIFY(banc.dossier.ecrireTexte(QStringLiteral("RUNAUTO.INI"),
+            QStringLiteral("[Application]\nRunning=OUI\nDernier=2026-03-01\n[Autre]\nCle=1\n")));
+        QSignalSpy fin(&banc.actions, &ActionsStation::finDemandee);
+
+        QTest::keyClick(banc.fenetre.get(), Qt::Key_F, Qt::ShiftModifier);
+
+        QCOMPARE(fin.count(), 1);
+        const QString runAuto = banc.dossier.chemin(QStringLiteral("RUNAUTO.INI"));
+        QCOMPARE(FnVeradav::LireIniString(runAuto, QStringLiteral("Application"), QStringLiteral("Running"), QString()),
+            QStringLiteral("NON"));
+        QCOMPARE(FnVeradav::LireIniString(runAuto, QStringLiteral("Application"), QStringLiteral("Dernier"), QString()),
+            QStringLiteral("2026-03-01"));
+        QCOMPARE(FnVeradav::LireIniString(runAuto, QStringLiteral("Autre"), QStringLiteral("Cle"), QString()),
+            QStringLiteral("1"));
+        QCOMPARE(banc.texte("Label1"), banc.station.catalogue.message(21));
+        QVERIFY(banc.texte("Label1").startsWith(QLatin1String("HORS SERVICE")));
+    }
+
+    void toucheFCreeRunAutoAbsent()
+    {
+        Banc banc;
+        QSignalSpy fin(&banc.actions, &ActionsStation::finDemandee);
+        QTest::keyClick(banc.fenetre.get(), 'f');
+        QCOMPARE(fin.count(), 1);
+        QCOMPARE(FnVeradav::LireIniString(banc.dossier.chemin(QStringLiteral("RUNAUTO.INI")), QStringLiteral("Application"),
+                     QStringLiteral("Running"), QString()),
+            QStringLiteral("NON"));
+    }
+
+    void toucheFSansMessageDepuisLeChampCache()
+    {
+        Banc banc;
+        banc.station.AffichezMessage(true, QStringLiteral("AVANT"), QString());
+        QSignalSpy fin(&banc.actions, &ActionsStation::finDemandee);
+        banc.clavier.touchePressee(QStringLiteral("F"), Qt::Key_F, Clavier::Source::Text1);
+        QCOMPARE(fin.count(), 1);
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("AVANT"));
+    }
+
+    void toucheTDistributionDeService_data()
+    {
+        QTest::addColumn<int>("typeLecteur");
+        QTest::addColumn<bool>("panneauActif");
+        QTest::newRow("lecteur série") << 1 << false;
+        QTest::newRow("saisie du matricule") << 4 << true;
+    }
+
+    void toucheTDistributionDeService()
+    {
+        QFETCH(int, typeLecteur);
+        Parametres parametres;
+        parametres.TypeLecteurBadge = typeLecteur;
+        parametres.TOUS = 83;
+        Banc banc(parametres);
+        CycleVenteEspion cycleVente;
+        banc.actions.setCycleVente(&cycleVente);
+        banc.station.UtilisateurCourant.Quota = 5;
+
+        QTest::keyClick(banc.fenetre.get(), Qt::Key_T, Qt::ShiftModifier);
+
+        QCOMPARE(cycleVente.appels, QList<bool> { true });
+        QCOMPARE(banc.station.UtilisateurCourant.Quota, 83);
+        QTEST(banc.fenetre->panneauClavier()->isEnabled(), "panneauActif");
+        QVERIFY(!banc.station.cycle.TraitementEnCours);
+    }
+
+    void miseALEchelleDeLEcran()
+    {
+        Banc banc;
+        banc.fenetre->show();
+        const int taille800 = banc.label("Label1")->font().pixelSize();
+        banc.fenetre->resize(1600, 1200);
+        QCoreApplication::processEvents();
+        QCOMPARE(banc.label("Label1")->font().pixelSize(), 2 * taille800);
+        // The 21 characters of the longest first line fit on the panel.
+        const QLabel* ligne = banc.label("Label1");
+        QVERIFY(QFontMetrics(ligne->font()).horizontalAdvance(QString(21, QLatin1Char('W'))) <= ligne->contentsRect().width());
+    }
+
+    void voyantReseau()
+    {
+        Banc banc;
+        QVERIFY(!banc.label("Reseau")->property("connecte").isValid());
+        banc.fenetre->afficherEtatReseau(false);
+        QCOMPARE(banc.label("Reseau")->property("connecte"), QVariant(false));
+        banc.fenetre->afficherEtatReseau(true);
+        QCOMPARE(banc.label("Reseau")->property("connecte"), QVariant(true));
+    }
+};
+
+QTEST_MAIN(TestFenetre)
+#include "tst_fenetre.moc"
