@@ -1,0 +1,210 @@
+#include "support/BibliothequeSimulee.h"
+#include "support/DossierStation.h"
+
+#include "core/Afficheur.h"
+#include "core/HorlogeVirtuelle.h"
+#include "core/Station.h"
+#include "peripherals/AfficheurLCD.h"
+#include "peripherals/PortParallele.h"
+#include "peripherals/PortParalleleInpout.h"
+#include "peripherals/SortieLCD.h"
+
+#include <QTest>
+
+namespace {
+
+using Octets = QList<int>;
+
+// A port that notes each byte with the virtual instant it was written at.
+class PortEnregistre : public PortParallele
+{
+public:
+    explicit PortEnregistre(const HorlogeVirtuelle& horloge)
+        : m_horloge(horloge)
+        , m_depart(horloge.maintenant())
+    {
+    }
+
+    void Out32(uint16_t port, uint8_t valeur) override
+    {
+        ports.append(port);
+        octets.append(valeur);
+        instants.append(m_depart.msecsTo(m_horloge.maintenant()));
+    }
+
+    QList<int> ports;
+    Octets octets;
+    QList<qint64> instants;
+
+private:
+    const HorlogeVirtuelle& m_horloge;
+    QDateTime m_depart;
+};
+
+// The 6 bytes of one value: each half written, then raised and lowered.
+Octets octetsDe(int valeur, int selection)
+{
+    const int haut = (valeur & 0xF0) | selection;
+    const int bas = ((valeur & 0x0F) << 4) | selection;
+    return { haut, haut | 2, haut, bas, bas | 2, bas };
+}
+
+Octets initialisation()
+{
+    Octets attendus { 0 };
+    for (int commande : { 40, 12, 6, 1 })
+        attendus += octetsDe(commande, 0);
+    return attendus;
+}
+
+Octets lireLcdBin(const DossierStation& dossier, QList<int>* ports = nullptr)
+{
+    const QByteArray brut = dossier.lire(QStringLiteral("lcd.bin"));
+    Octets valeurs;
+    for (qsizetype i = 0; i + 2 < brut.size(); i += 3) {
+        if (ports)
+            ports->append(static_cast<uint8_t>(brut[i]) | (static_cast<uint8_t>(brut[i + 1]) << 8));
+        valeurs.append(static_cast<uint8_t>(brut[i + 2]));
+    }
+    return valeurs;
+}
+
+const QDateTime Depart { QDate(2026, 3, 2), QTime(10, 0, 0) };
+
+} // namespace
+
+class TestAfficheurLCD : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qunsetenv("VOVIZUDE_DOSSIER"); }
+
+    // Command 1 and the character "A" through libinpout.so, byte for byte.
+    void octetsEcritsSurLePortParallele_data()
+    {
+        QTest::addColumn<bool>("commande");
+        QTest::addColumn<int>("valeur");
+        QTest::addColumn<Octets>("attendus");
+        QTest::newRow("commande 1") << true << 1 << Octets { 0, 2, 0, 16, 18, 16 };
+        QTest::newRow("caractere A") << false << 65 << Octets { 65, 67, 65, 17, 19, 17 };
+        QTest::newRow("commande 192") << true << 192 << Octets { 192, 194, 192, 0, 2, 0 };
+        QTest::newRow("caractere e aigu (1)") << false << 1 << Octets { 1, 3, 1, 17, 19, 17 };
+    }
+
+    void octetsEcritsSurLePortParallele()
+    {
+        QFETCH(bool, commande);
+        QFETCH(int, valeur);
+        QFETCH(Octets, attendus);
+        DossierStation dossier;
+        QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
+        HorlogeVirtuelle horloge(Depart);
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        PortParalleleInpout port(station);
+        QVERIFY(port.estCharge());
+        AfficheurLCD lcd(port, horloge);
+
+        if (commande)
+            lcd.CommandeLCD(static_cast<uint8_t>(valeur));
+        else
+            lcd.DonneeLCD(static_cast<uint8_t>(valeur));
+
+        QList<int> ports;
+        QCOMPARE(lireLcdBin(dossier, &ports), attendus);
+        QCOMPARE(ports, QList<int>(attendus.size(), 888));
+    }
+
+    void commandeAttendDeuxMillisecondesDonneeNAttendPas()
+    {
+        HorlogeVirtuelle horloge(Depart);
+        PortEnregistre port(horloge);
+        AfficheurLCD lcd(port, horloge);
+
+        lcd.CommandeLCD(1);
+        lcd.DonneeLCD(65);
+        lcd.DonneeLCD(66);
+
+        QCOMPARE(port.instants, QList<qint64>(6, 0) + QList<qint64>(12, 2));
+        QCOMPARE(Depart.msecsTo(horloge.maintenant()), 2);
+    }
+
+    void initialisationRemetAZeroAttend16MsPuisQuatreCommandes()
+    {
+        HorlogeVirtuelle horloge(Depart);
+        PortEnregistre port(horloge);
+        AfficheurLCD lcd(port, horloge);
+
+        lcd.InitialiserLCD();
+
+        QCOMPARE(port.octets, initialisation());
+        QCOMPARE(port.ports, QList<int>(port.octets.size(), 888));
+        const QList<qint64> attendus = QList<qint64> { 0 } + QList<qint64>(6, 16) + QList<qint64>(6, 18)
+            + QList<qint64>(6, 20) + QList<qint64>(6, 22);
+        QCOMPARE(port.instants, attendus);
+        QCOMPARE(Depart.msecsTo(horloge.maintenant()), 24);
+    }
+
+    void messageReinitialiseEfface20CaracteresLigneSuivante20Caracteres()
+    {
+        DossierStation dossier;
+        QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
+        HorlogeVirtuelle horloge(Depart);
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        PortParalleleInpout port(station);
+        AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
+        afficheur.ajouterSortie(&sortie);
+
+        station.AffichezMessage(true, QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
+
+        Octets attendus = initialisation();
+        for (QChar c : QStringLiteral("PASSEZ VOTRE BADGE !"))
+            attendus += octetsDe(c.unicode(), 1);
+        attendus += octetsDe(192, 0);
+        for (QChar c : QStringLiteral("      10:00:00      "))
+            attendus += octetsDe(c.unicode(), 1);
+        QCOMPARE(lireLcdBin(dossier), attendus);
+    }
+
+    void deuxLignesVidesEffacentSansRienEnvoyerDAutre()
+    {
+        HorlogeVirtuelle horloge(Depart);
+        PortEnregistre port(horloge);
+        AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
+
+        sortie.afficher(QString(), QString());
+
+        QCOMPARE(port.octets, initialisation());
+    }
+
+    // A message asked for while the display waits (a timer fired inside
+    // the wait) goes out after the current one, never interleaved with it;
+    // of several that pile up only the latest is sent.
+    void messageDemandePendantUnEnvoiPartEnsuiteEtLeDernierGagne()
+    {
+        HorlogeVirtuelle horloge(Depart);
+        PortEnregistre port(horloge);
+        AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
+        horloge.programmer(5, [&] {
+            sortie.afficher(QStringLiteral("B"), QString());
+            sortie.afficher(QStringLiteral("C"), QString());
+        });
+
+        sortie.afficher(QStringLiteral("A"), QString());
+
+        PortEnregistre attendu(horloge);
+        AfficheurLCD reference(attendu, horloge);
+        SortieLCD sortieReference(reference);
+        sortieReference.afficher(QStringLiteral("A"), QString());
+        sortieReference.afficher(QStringLiteral("C"), QString());
+        QCOMPARE(port.octets, attendu.octets);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAfficheurLCD)
+#include "tst_afficheurlcd.moc"

@@ -1,0 +1,12 @@
+#include "BibliothequeSimulee.h"
+
+#include "DossierStation.h"
+
+#include <QDir>
+#include <QFile>
+
+bool installerBibliothequeSimulee(const DossierStation& dossier, const QString& nomFichier)
+{
+    const QString source = QDir(qEnvironmentVariable("VOVIZUDE_BIN")).filePath(nomFichier);
+    return QFile::exists(source) && QFile::link(source, dossier.chemin(nomFichier));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class DossierStation;
+
+// Puts a simulator library of the build ($VOVIZUDE_BIN) into a station
+// folder, where an installation keeps its device libraries; the simulator
+// then keeps its files in that folder. False when the build has none.
+bool installerBibliothequeSimulee(const DossierStation& dossier, const QString& nomFichier);
