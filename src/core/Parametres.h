@@ -57,4 +57,6 @@ struct Parametres
 
     // [Email]
     bool ConnexionModem = false;
+
+    bool operator==(const Parametres&) const = default;
 };
