@@ -7,6 +7,7 @@
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
+#include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "cycle/Clavier.h"
 
@@ -136,6 +137,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     HorlogeSysteme horloge;
     Afficheur afficheur;
     Station station(dossier, horloge, afficheur);
+    station.parametres = LecteurParametres::lire(FnVeradav::CheminExistant(station.cheminIni()), &station.journal());
+    station.ChaineConnexion = LecteurParametres::ChaineConnexion(station.parametres);
     station.catalogue.ChargerMessages(station.parametres.Langue);
     if (station.parametres.TypeLecteurBadge == LecteurSaisieMatricule)
         station.catalogue.setMessageAttente(station.catalogue.message(MessageSaisieCode));

@@ -1,6 +1,7 @@
 #include "app/FrmPrincipal.h"
 
 #include "app/Application.h"
+#include "app/CadreLcd.h"
 #include "app/PanneauClavier.h"
 #include "core/Afficheur.h"
 #include "core/Horloge.h"
@@ -26,7 +27,6 @@ const QString Style = QStringLiteral(R"(
 QLabel { color: #c3ccd6; background: transparent; }
 #Bandeau { background-color: #151b23; border-bottom: 1px solid #242c37; }
 #Marque { color: #e8eef5; }
-#Ecran { background-color: #071a10; border: 3px solid #22352b; border-radius: 22px; }
 #Label1, #Label2 { color: #93ffc4; }
 #Label3 { color: #4b5561; }
 #Label3[allume="true"] { color: #2fd36b; }
@@ -48,6 +48,7 @@ constexpr int PoliceMarque = 20;
 constexpr int PoliceVoyant = 20;
 constexpr int PoliceStatut = 13;
 constexpr int MargeEcran = 30;
+constexpr int MargeVerticaleEcran = 26;
 // The panel is as wide as the longest first line a screen was designed for.
 constexpr int CaracteresEcran = 21;
 
@@ -55,6 +56,7 @@ QFont policeMonospace()
 {
     QFont police(QStringLiteral("DejaVu Sans Mono"));
     police.setStyleHint(QFont::Monospace);
+    police.setBold(true);
     police.setFixedPitch(true);
     return police;
 }
@@ -136,11 +138,8 @@ QWidget* FrmPrincipal::construireBandeau()
 
 QWidget* FrmPrincipal::construireEcran()
 {
-    m_ecran = new QWidget(this);
-    m_ecran->setObjectName(QStringLiteral("Ecran"));
-    m_ecran->setAttribute(Qt::WA_StyledBackground);
+    m_ecran = new CadreLcd(this);
     auto* lignes = new QVBoxLayout(m_ecran);
-    lignes->setContentsMargins(MargeEcran, 24, MargeEcran, 24);
     lignes->setSpacing(8);
     m_label1 = nouveauLabel(QStringLiteral("Label1"), PoliceLigne, true);
     m_label2 = nouveauLabel(QStringLiteral("Label2"), PoliceLigne, true);
@@ -149,6 +148,7 @@ QWidget* FrmPrincipal::construireEcran()
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setTextFormat(Qt::PlainText);
         lignes->addWidget(label);
+        m_ecran->ajouterLigne(label);
     }
     return m_ecran;
 }
@@ -258,6 +258,9 @@ void FrmPrincipal::appliquerEchelle(double facteur)
         label->setFont(police);
     }
     const int largeurTexte = QFontMetrics(m_label1->font()).horizontalAdvance(QString(CaracteresEcran, QLatin1Char('0')));
-    m_ecran->setFixedWidth(largeurTexte + 2 * MargeEcran + 8);
+    const int marge = qRound(MargeEcran * facteur);
+    const int margeVerticale = qRound(MargeVerticaleEcran * facteur);
+    m_ecran->layout()->setContentsMargins(marge, margeVerticale, marge, margeVerticale);
+    m_ecran->setFixedWidth(largeurTexte + 2 * marge);
     m_panneau->appliquerEchelle(facteur);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class CadreLcd;
 class Clavier;
 class Minuterie;
 class PanneauClavier;
@@ -58,7 +59,7 @@ private:
     static void colorer(QLabel* label, const char* propriete, const QVariant& valeur);
 
     Station& m_station;
-    QWidget* m_ecran = nullptr;
+    CadreLcd* m_ecran = nullptr;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;
     QLabel* m_label3 = nullptr;
