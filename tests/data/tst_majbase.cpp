@@ -67,7 +67,7 @@ private slots:
         QVERIFY(t.base->executer(QStringLiteral("DROP TABLE AlarmeTambour")).isActive());
         QVERIFY(t.base->executer(QStringLiteral("DROP INDEX IX_DetailVente_Transfert")).isActive());
         QVERIFY(t.base->executer(QStringLiteral("ALTER TABLE DetailVente DROP COLUMN TransfertOK")).isActive());
-        QVERIFY(t.base->executer(QStringLiteral("DROP INDEX IX_Emplacements_Machine_Reference")).isActive());
+        QVERIFY(t.base->executer(QStringLiteral("DROP INDEX IX_Emplacements_Reference_Machine")).isActive());
         QVERIFY(t.base->executer(QStringLiteral("ALTER TABLE EmplacementsMachine1 DROP COLUMN DateChargement")).isActive());
         t.ecran.vider();
 

@@ -128,8 +128,10 @@ RequeteSql DialecteSqlite::SelectionProduit(int codeArticle, int numMachine) con
                  "Tailles.NoTaille, Tailles.Taille, EmplacementsMachine1.Etage, EmplacementsMachine1.Colonne, "
                  "EmplacementsMachine1.NoMachine, ArticleEnStock.RefFournisseur, EmplacementsMachine1.DateChargement, "
                  "ArticleEnStock.Image "
+                 // CROSS JOIN keeps this join order: from the article's code to its
+                 // slots on that cabinet through their index, whatever the statistics.
                  "FROM ArticleEnStock "
-                 "INNER JOIN EmplacementsMachine1 ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
+                 "CROSS JOIN EmplacementsMachine1 ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
                  "LEFT JOIN Tailles ON ArticleEnStock.Taille = Tailles.NoTaille "
                  "LEFT JOIN Fournisseur ON ArticleEnStock.NoFournisseur = Fournisseur.No "
                  "LEFT JOIN Familles ON ArticleEnStock.Famille = Familles.NoFamille "
@@ -304,9 +306,8 @@ QStringList DialecteSqlite::schemaBase() const
         QStringLiteral("CREATE TABLE EmplacementsMachine1 (NoMachine INTEGER NOT NULL, NoEmpl INTEGER NOT NULL, "
                        "Etage INTEGER, Colonne INTEGER, Reference INTEGER NULL, DateChargement TEXT NULL, "
                        "PRIMARY KEY (NoMachine, NoEmpl))"),
-        QStringLiteral("CREATE INDEX IX_Emplacements_Machine_Reference ON EmplacementsMachine1 "
-                       "(NoMachine, Reference, DateChargement, Colonne)"),
-        QStringLiteral("CREATE INDEX IX_Emplacements_Reference ON EmplacementsMachine1 (Reference)"),
+        QStringLiteral("CREATE INDEX IX_Emplacements_Reference_Machine ON EmplacementsMachine1 "
+                       "(Reference, NoMachine, DateChargement, Colonne)"),
         QStringLiteral("CREATE TABLE ConfigMachines (NoMachine INTEGER NOT NULL, Etage INTEGER NOT NULL, "
                        "ReferenceArticle INTEGER NULL, CodeArticle INTEGER NULL, PRIMARY KEY (NoMachine, Etage))"),
         QStringLiteral("CREATE TABLE ArticleEnStock (Reference INTEGER PRIMARY KEY, CodeArticle INTEGER, "

@@ -205,9 +205,8 @@ QStringList DialecteSqlServer::schemaBase() const
         QStringLiteral("CREATE TABLE [dbo].[EmplacementsMachine1] ([NoMachine] [int] NOT NULL, [NoEmpl] [int] NOT NULL, "
                        "[Etage] [int] NULL, [Colonne] [int] NULL, [Reference] [int] NULL, [DateChargement] [smalldatetime] NULL, "
                        "CONSTRAINT [PK_EmplacementsMachine1] PRIMARY KEY CLUSTERED ([NoMachine], [NoEmpl]))"),
-        QStringLiteral("CREATE INDEX [IX_Emplacements_Machine_Reference] ON [dbo].[EmplacementsMachine1] "
-                       "([NoMachine], [Reference], [DateChargement], [Colonne])"),
-        QStringLiteral("CREATE INDEX [IX_Emplacements_Reference] ON [dbo].[EmplacementsMachine1] ([Reference])"),
+        QStringLiteral("CREATE INDEX [IX_Emplacements_Reference_Machine] ON [dbo].[EmplacementsMachine1] "
+                       "([Reference], [NoMachine], [DateChargement], [Colonne])"),
         QStringLiteral("CREATE TABLE [dbo].[ConfigMachines] ([NoMachine] [int] NOT NULL, [Etage] [int] NOT NULL, "
                        "[ReferenceArticle] [int] NULL, [CodeArticle] [int] NULL, "
                        "CONSTRAINT [PK_ConfigMachines] PRIMARY KEY CLUSTERED ([NoMachine], [Etage]))"),
