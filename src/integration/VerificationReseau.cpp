@@ -30,6 +30,13 @@ void VerificationReseau::VerifierConnexionReseau()
         indiquer(true);
 }
 
+bool VerificationReseau::estErreurReseau(const QSqlError& erreur)
+{
+    const QString texte = erreur.text();
+    return texte.contains(QLatin1String("liaison de communication"), Qt::CaseInsensitive)
+        || texte.contains(QLatin1String("DBNETLIB"), Qt::CaseInsensitive) || Base::numeroErreur(erreur) == 3709;
+}
+
 bool VerificationReseau::sonder() const
 {
     const Base* base = m_station.base();

@@ -1,6 +1,7 @@
 #pragma once
 
 class IndicateurReseau;
+class QSqlError;
 class Station;
 
 // Probes the shared database connection, shows its state on the network
@@ -14,6 +15,11 @@ public:
     void setIndicateur(IndicateurReseau* indicateur) { m_indicateur = indicateur; }
 
     void VerifierConnexionReseau();
+
+    // A database error that means the link to the server is lost: its text
+    // names the network library or the communication link, or its number is
+    // 3709 (no open connection).
+    static bool estErreurReseau(const QSqlError& erreur);
 
 private:
     bool sonder() const;

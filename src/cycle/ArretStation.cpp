@@ -1,0 +1,43 @@
+#include "cycle/ArretStation.h"
+
+#include "core/FnVeradav.h"
+#include "core/Station.h"
+#include "cycle/Ecran.h"
+#include "cycle/SourceTrames.h"
+#include "hardware/Automate.h"
+
+namespace {
+
+constexpr int MessageHorsService = 21;
+
+} // namespace
+
+ArretStation::ArretStation(Station& station, Ecran& ecran, Terminer terminer)
+    : m_station(station)
+    , m_ecran(ecran)
+    , m_terminer(std::move(terminer))
+{
+}
+
+void ArretStation::EcrireRunning(const Station& station, bool enMarche)
+{
+    FnVeradav::EcrireIniString(station.chemin(QStringLiteral("RUNAUTO.INI")), QStringLiteral("Application"),
+        QStringLiteral("Running"), enMarche ? QStringLiteral("OUI") : QStringLiteral("NON"), &station.journal());
+}
+
+void ArretStation::arreter(bool afficherHorsService)
+{
+    if (m_arretee)
+        return;
+    m_arretee = true;
+    m_ecran.MontrerBarreTache();
+    EcrireRunning(m_station, false);
+    if (m_automate)
+        m_automate->close_grafcet();
+    if (afficherHorsService)
+        m_station.AffichezMessage(true, m_station.catalogue.message(MessageHorsService), QString());
+    if (m_source)
+        m_source->fermer();
+    if (m_terminer)
+        m_terminer(0);
+}

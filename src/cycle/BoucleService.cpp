@@ -1,0 +1,360 @@
+#include "cycle/BoucleService.h"
+
+#include "core/FnVeradav.h"
+#include "core/Horloge.h"
+#include "core/Minuterie.h"
+#include "core/Station.h"
+#include "cycle/ArretStation.h"
+#include "cycle/CycleVente.h"
+#include "cycle/Ecran.h"
+#include "cycle/EnrolementBadge.h"
+#include "cycle/FenetreStation.h"
+#include "cycle/FormatBadge.h"
+#include "cycle/Identification.h"
+#include "cycle/MenuMaintenance.h"
+#include "cycle/SourceTrames.h"
+#include "hardware/Automate.h"
+#include "integration/VerificationReseau.h"
+
+#include <exception>
+
+namespace {
+
+enum TypeLecteur
+{
+    LecteurSerie = 1,
+    LecteurCle = 2,
+    LecteurSerieBis = 3,
+    SaisieMatricule = 4,
+    LecteurTag125 = 5,
+    LecteurSansContact = 6,
+    LecteurCarteMotorise = 7,
+};
+
+constexpr int MessagePatientezSvp = 30;
+constexpr int MessagePatientez = 44;
+constexpr int MessagePasAcces = 16;
+constexpr int SecondesRefus = 5;
+constexpr int AttenteRetraitCleMs = 10000;
+
+const QString ContexteTic = QStringLiteral("TimerLectureCarte.OnTimer");
+
+bool contientOkOuAnn(const QString& saisie)
+{
+    return saisie.contains(QLatin1String("OK")) || saisie.contains(QLatin1String("ANN"));
+}
+
+} // namespace
+
+BoucleService::BoucleService(Station& station, const Services& services, QObject* parent)
+    : QObject(parent)
+    , m_station(station)
+    , m_services(services)
+    , m_timerLectureCarte(station.horloge().creerMinuterie(this))
+    , m_timerEteindreAfficheur(station.horloge().creerMinuterie(this))
+{
+    const int type = typeLecteur();
+    const bool lent = type == LecteurCle || type == LecteurSansContact;
+    m_timerLectureCarte->setInterval(lent ? IntervalleLentMs : IntervalleMs);
+    m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
+    connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
+    connect(m_timerEteindreAfficheur, &Minuterie::tic, this, &BoucleService::TimerEteindreAfficheur_Timer);
+}
+
+int BoucleService::typeLecteur() const
+{
+    return m_station.parametres.TypeLecteurBadge;
+}
+
+void BoucleService::raz_tpv(int valeur) const
+{
+    if (m_services.automate)
+        m_services.automate->raz_tpv(valeur);
+}
+
+void BoucleService::armerExtinction()
+{
+    m_compteurExtinction = 0;
+    m_timerEteindreAfficheur->stop();
+    m_timerEteindreAfficheur->start();
+}
+
+void BoucleService::desarmerExtinction()
+{
+    m_timerEteindreAfficheur->stop();
+}
+
+void BoucleService::TimerEteindreAfficheur_Timer()
+{
+    try {
+        if (m_station.parametres.ResetLecteur) {
+            m_timerEteindreAfficheur->stop();
+            return;
+        }
+        if (++m_compteurExtinction <= 2)
+            return;
+        m_compteurExtinction = 0;
+        raz_tpv(0);
+        m_station.afficherAttente();
+        m_timerEteindreAfficheur->stop();
+    } catch (const std::exception& erreur) {
+        m_station.journal().EcrireErreur(QStringLiteral("TimerEteindreAfficheur"), QString::fromLocal8Bit(erreur.what()));
+    }
+}
+
+void BoucleService::TimerLectureCarte_Timer()
+{
+    if (m_station.MachineEnPanne || m_station.cycle.TraitementEnCours)
+        return;
+    try {
+        tic();
+    } catch (const std::exception& erreur) {
+        m_station.journal().EcrireErreur(ContexteTic, QString::fromLocal8Bit(erreur.what()));
+    }
+    // An error never leaves the station without its service timer.
+    const bool arretee = m_services.arret && m_services.arret->estArretee();
+    if (!arretee && !m_timerLectureCarte->isActive())
+        m_timerLectureCarte->start();
+}
+
+void BoucleService::tic()
+{
+    if (m_station.parametres.ResetLecteur && ++m_compteurResetLecteur >= TicsResetLecteur)
+        resetLecteur();
+    if (++m_compteurReseau >= TicsReseau) {
+        m_compteurReseau = 0;
+        if (m_services.reseau)
+            m_services.reseau->VerifierConnexionReseau();
+    }
+    if (m_station.parametres.NbMachine == 1 && ++m_compteurPorte >= TicsPorte) {
+        m_compteurPorte = 0;
+        if (m_services.automate)
+            m_station.parametres.SPS ? m_services.automate->CheckDoor() : m_services.automate->VerifPorteFerme();
+    }
+    ++m_compteurAttente;
+    if ((m_compteurAttente == 10 || m_compteurAttente == 20) && m_station.cycle.SaisieClavier.isEmpty())
+        m_station.afficherAttente();
+    if (m_compteurAttente >= 30) {
+        m_compteurAttente = 0;
+        if (m_services.fenetre)
+            m_services.fenetre->donnerFocus();
+        if (m_station.cycle.SaisieClavier.isEmpty())
+            m_station.afficherAttente();
+    }
+    if (menage() == Suite::FinDuTic)
+        return;
+    if (m_station.parametres.ModuleExtentionMaitre == 2 && ++m_compteurExtension == TicsExtension) {
+        m_compteurExtension = 0;
+        if (m_services.interrogerExtension)
+            m_services.interrogerExtension();
+    }
+
+    Suite suite = Suite::Continuer;
+    const QString trame = lireBadge(suite);
+    if (suite == Suite::FinDuTic)
+        return;
+    const bool acceptee = m_services.format && m_services.format->trameAcceptee(trame);
+    if (acceptee)
+        cycleVente(trame);
+    const int type = typeLecteur();
+    if ((type == LecteurSerie || type == LecteurSerieBis) && m_services.source)
+        m_services.source->finDeTic();
+}
+
+void BoucleService::resetLecteur()
+{
+    m_compteurResetLecteur = 0;
+    m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientezSvp), QString());
+    raz_tpv(0);
+    m_station.horloge().AttendreSecondes(1);
+    raz_tpv(1);
+    m_station.horloge().AttendreSecondes(5);
+    m_station.afficherAttente();
+}
+
+BoucleService::Suite BoucleService::menage()
+{
+    if (++m_compteurMenage < TicsMenage)
+        return Suite::Continuer;
+    if (m_services.ecran)
+        m_services.ecran->VerifierVerrNum();
+    const QString stop = FnVeradav::LireIniString(m_station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("STOP"),
+        QStringLiteral("NON"), &m_station.journal());
+    if (stop.toUpper() == QLatin1String("OUI")) {
+        m_timerLectureCarte->stop();
+        if (m_services.arret)
+            m_services.arret->arreter(false);
+        return Suite::FinDuTic;
+    }
+    if (m_services.verifierSauvegarde)
+        m_services.verifierSauvegarde();
+    m_compteurMenage = 0;
+    return Suite::Continuer;
+}
+
+QString BoucleService::lireBadge(Suite& suite)
+{
+    SourceTrames* source = m_services.source;
+    switch (typeLecteur()) {
+    case LecteurSerie:
+    case LecteurSerieBis:
+        m_station.cycle.SaisieClavier.clear();
+        return source ? source->lireTrame() : QString();
+    case LecteurCle: {
+        m_timerLectureCarte->setInterval(IntervalleLentMs);
+        const QString trame = source ? source->lireTrame() : QString();
+        if (trame.isEmpty() || trame == QLatin1String("ERREUR")) {
+            m_station.cycle.DernierBadge.clear();
+            return {};
+        }
+        return trame;
+    }
+    case LecteurTag125: {
+        const QString trame = source ? source->lireTrame() : QString();
+        if (!trame.startsWith(QLatin1String("FF")))
+            suite = Suite::FinDuTic;
+        return trame;
+    }
+    case SaisieMatricule:
+        return saisieMatricule(suite);
+    default:
+        return source ? source->lireTrame() : QString();
+    }
+}
+
+QString BoucleService::saisieMatricule(Suite& suite)
+{
+    EtatCycle& cycle = m_station.cycle;
+    suite = Suite::FinDuTic;
+    if (cycle.SaisieClavier.isEmpty())
+        return {};
+    if (++cycle.CompteurInactiviteClavier >= TicsInactiviteClavier) {
+        cycle.CompteurInactiviteClavier = 0;
+        cycle.viderSaisies();
+        m_station.afficherAttente();
+        return {};
+    }
+    if (contientOkOuAnn(cycle.SaisieClavier)) {
+        cycle.viderSaisies();
+        m_station.afficherAttente();
+        return {};
+    }
+    const QString saisie = cycle.SaisieClavier;
+    m_station.AffichezMessage(true, saisie, QString());
+    Identification* identification = m_services.identification;
+    if (!identification)
+        return {};
+    if (identification->MatriculeIndentifie(saisie)) {
+        if (!attendreConfirmation())
+            return {};
+        suite = Suite::Continuer;
+        return m_station.UtilisateurCourant.NoBadge;
+    }
+    if (identification->BadgeMaintenance(saisie)) {
+        cycle.viderSaisies();
+        ouvrirMaintenance();
+        return {};
+    }
+    // Digits beyond the length of a badge cannot make a staff number any more.
+    const int longueur = m_services.format ? m_services.format->LongueurBadge() : 0;
+    if (longueur > 0 && saisie.size() >= longueur)
+        cycle.viderSaisies();
+    return {};
+}
+
+bool BoucleService::attendreConfirmation()
+{
+    // The employee confirms the staff number shown with OK, or cancels.
+    EtatCycle& cycle = m_station.cycle;
+    cycle.DialogueEnCours = true;
+    const bool repondu = m_station.horloge().attendreQue([&] { return contientOkOuAnn(cycle.SaisieClavier); }, AttenteConfirmationMs);
+    cycle.DialogueEnCours = false;
+    const bool confirme = repondu && cycle.SaisieClavier.contains(QLatin1String("OK"));
+    const QString matricule = cycle.SaisieChiffres;
+    cycle.viderSaisies();
+    Identification* identification = m_services.identification;
+    if (confirme && identification->VerifMatriculeSalarie(matricule) && identification->MatriculeIndentifie(matricule))
+        return true;
+    m_station.afficherAttente();
+    return false;
+}
+
+void BoucleService::cycleVente(const QString& trame)
+{
+    const int type = typeLecteur();
+    desarmerExtinction();
+    if (!m_station.parametres.ResetLecteur)
+        raz_tpv(1);
+
+    QString badge = trame;
+    if (type == LecteurSerie || type == LecteurSerieBis || type == LecteurTag125 || type == LecteurSansContact) {
+        badge = m_services.format->ExtraireNoBadge(trame, m_station.journal());
+        m_station.AffichezMessage(true, badge, QString());
+        m_station.horloge().AttendreSecondes(1.5);
+    }
+
+    m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientez), QString());
+    Identification* identification = m_services.identification;
+    const QString reponse = identification && !badge.isEmpty() ? identification->BadgeIndentifie(badge) : QString();
+
+    if (reponse != QLatin1String(Identification::Ok) || badge.isEmpty()) {
+        // An unreadable badge (empty number) is neither looked up nor enrolled.
+        if (!badge.isEmpty() && identification->BadgeMaintenance(badge))
+            ouvrirMaintenance();
+        else if (reponse == QLatin1String(Identification::PasAccesMachine))
+            refuser(m_station.catalogue.message(MessagePasAcces), QString());
+        else if (m_station.parametres.Initialisation && !badge.isEmpty() && m_services.enrolement)
+            m_services.enrolement->InitialisationBadge(badge);
+        else
+            refuser(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !"));
+        return;
+    }
+
+    EtatCycle& cycle = m_station.cycle;
+    cycle.SaisieClavier.clear();
+    if (badge == cycle.DernierBadge && type == LecteurCle) {
+        retirerCle();
+        return;
+    }
+    if (badge != cycle.DernierBadge || cycle.DernierEmplacement == 0) {
+        cycle.DernierBadge = badge;
+        cycle.DernierEmplacement = 0;
+        if (m_services.cycleVente)
+            m_services.cycleVente->SelectionProduit(false);
+        if (type != SaisieMatricule && m_services.fenetre)
+            m_services.fenetre->activerClavierEcran(false);
+        return;
+    }
+    if (m_services.cycleVente)
+        m_services.cycleVente->SuiteDistribution();
+}
+
+void BoucleService::refuser(const QString& ligne1, const QString& ligne2)
+{
+    m_station.AffichezMessage(true, ligne1, ligne2);
+    m_station.horloge().AttendreSecondes(SecondesRefus);
+    m_station.afficherAttente();
+    armerExtinction();
+}
+
+void BoucleService::retirerCle()
+{
+    m_station.AffichezMessage(true, QStringLiteral("RETIREZ VOTRE "), QStringLiteral("BADGE !"));
+    SourceTrames* source = m_services.source;
+    m_station.horloge().attendreQue([&] {
+        const QString lu = source ? source->lireTrame() : QString();
+        return lu.isEmpty() || lu == QLatin1String("ERREUR");
+    }, AttenteRetraitCleMs);
+    m_station.afficherAttente();
+    armerExtinction();
+}
+
+void BoucleService::ouvrirMaintenance()
+{
+    if (m_services.menuMaintenance) {
+        m_services.menuMaintenance->OuvrirMenuMaintenance();
+        return;
+    }
+    m_station.journal().EcrireErreur(ContexteTic, QStringLiteral("Badge de maintenance: menu de maintenance absent"));
+    m_station.afficherAttente();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cycle/SourceTrames.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+class FormatBadge;
+class Station;
+
+// The serial badge reader (reader kinds 1 and 3) on the port
+// PortLecteurBadge, 9600 bauds, 8 bits, no parity, 1 stop bit. A frame may
+// arrive in pieces: the read waits a little for the characters the badge
+// format expects. The port is reopened every 3 000 reads, and again after it
+// vanished (a USB reader pulled out).
+class LecteurSerieBadge : public QObject, public SourceTrames
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TicsAvantReouverture = 3000;
+    static constexpr int AttentePremiereLectureMs = 500;
+    static constexpr int AttenteSuiteMs = 1000;
+    static constexpr int VidangeMaxMs = 2000;
+
+    LecteurSerieBadge(Station& station, const FormatBadge& format, QObject* parent = nullptr);
+
+    QString lireTrame() override;
+    // Empties what is still coming (the rest of a frame, a repeated frame).
+    void finDeTic() override;
+    void fermer() override { FermerComLecteurCarte(); }
+
+    bool OuvrirComLecteurCarte();
+    void FermerComLecteurCarte();
+    bool estOuvert() const { return m_port.isOpen(); }
+
+private:
+    qint64 disponible();
+    void surErreur(QSerialPort::SerialPortError erreur);
+
+    Station& m_station;
+    const FormatBadge& m_format;
+    QSerialPort m_port;
+    int m_compteurPort = 0;
+    bool m_echecSignale = false;
+};
