@@ -118,9 +118,14 @@ double Distribution::codeAuClavier()
 
     Horloge& horloge = m_station.horloge();
     const QDateTime echeance = horloge.maintenant().addMSecs(DelaiSaisieMs);
+    // Zeros typed on the on-screen keys stay until a digit gives them a value.
     const auto decidee = [&] {
         const QString& s = cycle.SaisieClavier;
-        return contient(s, "OK") || contient(s, "ANN") || s.size() >= 2;
+        if (contient(s, "OK") || contient(s, "ANN"))
+            return true;
+        bool nombre = false;
+        const qint64 valeur = s.toLongLong(&nombre);
+        return s.size() >= 2 && (!nombre || valeur != 0);
     };
     for (;;) {
         if (!horloge.attendreQue(decidee, qMax<qint64>(0, horloge.maintenant().msecsTo(echeance)))) {
