@@ -8,5 +8,5 @@
 bool installerBibliothequeSimulee(const DossierStation& dossier, const QString& nomFichier)
 {
     const QString source = QDir(qEnvironmentVariable("VOVIZUDE_BIN")).filePath(nomFichier);
-    return QFile::exists(source) && QFile::link(source, dossier.chemin(nomFichier));
+    return QFile::exists(source) && QFile::copy(source, dossier.chemin(nomFichier));
 }
