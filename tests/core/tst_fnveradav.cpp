@@ -193,6 +193,23 @@ private slots:
         QVERIFY(!station.existe(QStringLiteral("absent")));
     }
 
+    void fichierIlliblePrendLeDefautEtJournalise()
+    {
+        DossierStation station;
+        QVERIFY(station.creerJournal());
+        QVERIFY(QDir().mkpath(station.chemin(QStringLiteral("automat.ini"))));
+        const JournalErreurs journal(station.dossier());
+        const QString ini = station.chemin(QStringLiteral("automat.ini"));
+
+        QCOMPARE(LireIniString(ini, QStringLiteral("Machine"), QStringLiteral("Langue"), QStringLiteral("FR"), &journal), QStringLiteral("FR"));
+        QCOMPARE(LireIniInteger(ini, QStringLiteral("Machine"), QStringLiteral("NbMachine"), 1, &journal), 1);
+
+        const QList<QStringList> erreurs = station.erreursJournal();
+        QCOMPARE(erreurs.size(), 2);
+        QCOMPARE(erreurs.at(0).at(1), QStringLiteral("LireIniString"));
+        QCOMPARE(erreurs.at(1).at(1), QStringLiteral("LireIniInteger"));
+    }
+
     void fichierExiste_data()
     {
         QTest::addColumn<QString>("dossier"); // relative to the station folder
