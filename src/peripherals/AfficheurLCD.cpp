@@ -86,7 +86,6 @@ void AfficheurLCD::ImpulsionLCD(uint8_t octet)
 {
     const MargeFine marge;
     m_port.Out32(Port, static_cast<uint8_t>(octet | Validation));
-    pauseMicrosecondes(ImpulsionHauteUs);
     m_port.Out32(Port, static_cast<uint8_t>(octet & ~Validation));
     pauseMicrosecondes(ImpulsionBasseUs);
 }

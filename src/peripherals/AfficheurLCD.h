@@ -12,17 +12,18 @@ class PortParallele;
 //
 // The controller's own delays (16 ms after reset, 2 ms after a command) are
 // waits of the station's clock. The enable strobe needs only microseconds:
-// it sleeps with clock_nanosleep on a fine timer slack rather than spinning,
-// so that 40 characters go out in a few milliseconds.
+// the pulse lasts one port write (a microsecond on the parallel port's bus,
+// above the controller's 450 ns), then the station sleeps with
+// clock_nanosleep on a fine timer slack, rather than spinning, for the time
+// the controller takes to execute; 40 characters go out in a few
+// milliseconds.
 class AfficheurLCD
 {
 public:
     static constexpr uint16_t Port = 888;
     static constexpr int AttenteReinitialisationMs = 16;
     static constexpr int AttenteCommandeMs = 2;
-    // Enable held high, then low: the low phase covers the 37 us a
-    // character or most commands take.
-    static constexpr int ImpulsionHauteUs = 2;
+    // After the enable falls: the 37 us a character or most commands take.
     static constexpr int ImpulsionBasseUs = 40;
 
     AfficheurLCD(PortParallele& port, Horloge& horloge);
@@ -34,7 +35,8 @@ public:
     void CommandeLCD(uint8_t valeur);
     // A character code.
     void DonneeLCD(uint8_t valeur);
-    // The enable strobe around a byte already on the port.
+    // The enable strobe around a byte already on the port: raised, lowered,
+    // then the controller's execution time.
     void ImpulsionLCD(uint8_t octet);
 
 private:

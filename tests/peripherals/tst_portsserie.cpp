@@ -17,8 +17,8 @@ class PairePseudoTerminaux
 {
 public:
     explicit PairePseudoTerminaux(const DossierStation& dossier)
-        : lienA(dossier.chemin(QStringLiteral("ttyA")))
-        , lienB(dossier.chemin(QStringLiteral("ttyB")))
+        : lienA(dossier.chemin(nomUnique(dossier, QLatin1Char('A'))))
+        , lienB(dossier.chemin(nomUnique(dossier, QLatin1Char('B'))))
     {
         m_socat.start(QStringLiteral("socat"),
             { QStringLiteral("pty,raw,echo=0,link=") + lienA, QStringLiteral("pty,raw,echo=0,link=") + lienB });
@@ -40,6 +40,13 @@ public:
     const QString lienB;
 
 private:
+    // The serial port's lock file is named after the device's file name:
+    // names unique to the folder keep tests running side by side apart.
+    static QString nomUnique(const DossierStation& dossier, QChar lettre)
+    {
+        return QStringLiteral("tty") + QFileInfo(dossier.dossier().chopped(1)).fileName() + lettre;
+    }
+
     QProcess m_socat;
 };
 
