@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -150,10 +151,14 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     actions.setPanneauClavier(fenetre.panneauClavier());
     QObject::connect(&actions, &ActionsStation::finDemandee, &application, [] { QCoreApplication::exit(0); });
 
-    if (parser.isSet(options.fenetre) || parser.isSet(options.capture))
+    if (parser.isSet(options.fenetre)) {
         fenetre.show();
-    else
+    } else {
+        // A kiosk often runs without a window manager to honour the
+        // full-screen request: the window covers the screen by itself too.
+        fenetre.setGeometry(QGuiApplication::primaryScreen()->geometry());
         fenetre.showFullScreen();
+    }
     fenetre.activateWindow();
     fenetre.setFocus();
     fenetre.demarrerAttente();
