@@ -2,7 +2,37 @@
 
 #include "data/MiseAJourSchema.h"
 
+#include "data/sqlite/DialecteSqlite.h"
+
 #include <QTest>
+
+namespace {
+
+// An engine with stored procedures, kept as rows of a table, to watch what
+// the upgrade does to them.
+class DialecteAvecProcedures : public DialecteSqlite
+{
+public:
+    bool proceduresStockees() const override { return true; }
+    RequeteSql listeObjets(TypeObjet type) const override
+    {
+        if (type == TypeObjet::Procedure)
+            return { QStringLiteral("SELECT Nom FROM Procedures ORDER BY Nom"), {} };
+        return DialecteSqlite::listeObjets(type);
+    }
+    QString texteProcedure(const QString& nom) const override
+    {
+        return QStringLiteral("INSERT INTO Procedures VALUES ('%1', 'nouveau')").arg(nom);
+    }
+    QString texteSuppression(TypeObjet type, const QString& nom) const override
+    {
+        if (type == TypeObjet::Procedure)
+            return QStringLiteral("DELETE FROM Procedures WHERE Nom = '%1'").arg(nom);
+        return DialecteSqlite::texteSuppression(type, nom);
+    }
+};
+
+} // namespace
 
 class TestMajBase : public QObject
 {
@@ -141,6 +171,22 @@ private slots:
         MiseAJourSchema(t.station, *t.base).VerifVersionBase();
         QCOMPARE(vd(t), QStringLiteral("011"));
         QVERIFY(t.base->executer(QStringLiteral("SELECT QteGlobal, ValeurStock FROM StockGlobal")).isActive());
+    }
+
+    void procedureBadgeIndentifieExistanteGardee()
+    {
+        StationDeTest t;
+        t.station.parametres.MachineServeur = true;
+        t.ouvrirBase();
+        ecrireVd(t, QStringLiteral("009"));
+        QVERIFY(t.base->executer(QStringLiteral("CREATE TABLE Procedures (Nom TEXT, Texte TEXT)")).isActive());
+        QVERIFY(t.base->executer(QStringLiteral("INSERT INTO Procedures VALUES ('BadgeIndentifie', 'ancien'), ('EtatCA', 'ancien')")).isActive());
+        Base base(std::make_shared<DialecteAvecProcedures>(), Base::fichierSqlite(t.station));
+        QVERIFY(base.ouvrirConnexion());
+        MiseAJourSchema(t.station, base).VerifVersionBase();
+        QCOMPARE(vd(t), QStringLiteral("011"));
+        QCOMPARE(t.noms(QStringLiteral("SELECT Nom || '=' || Texte FROM Procedures ORDER BY Nom")),
+            QStringList({ "BadgeIndentifie=ancien", "EtatCA=nouveau" }));
     }
 
     void etapeEnEchecArreteEtAfficheEchec()
