@@ -5,6 +5,7 @@
 #include "core/HorlogeVirtuelle.h"
 #include "core/Station.h"
 #include "peripherals/AfficheurLCD.h"
+#include "peripherals/EcranLCDSimule.h"
 #include "peripherals/PortParallele.h"
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
@@ -203,6 +204,52 @@ private slots:
         sortieReference.afficher(QStringLiteral("A"), QString());
         sortieReference.afficher(QStringLiteral("C"), QString());
         QCOMPARE(port.octets, attendu.octets);
+    }
+
+    // What the display shows, rebuilt from lcd.bin as the simulator panel
+    // does: the sequence drives a 4-bit controller to the expected rows.
+    void ecranRelitLesMessagesDeLcdBin_data()
+    {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("rangee1");
+        QTest::addColumn<QString>("rangee2");
+        QTest::newRow("attente: l'heure sur la deuxieme rangee")
+            << QStringList { "PASSEZ VOTRE BADGE !", "      10:42:07" } << QStringLiteral("PASSEZ VOTRE BADGE !")
+            << QStringLiteral("      10:42:07      ");
+        QTest::newRow("premiere ligne courte")
+            << QStringList { "BONJOUR", "DUPONT" } << QStringLiteral("BONJOURDUPONT       ") << QString(20, u' ');
+        QTest::newRow("accents") << QStringList { "Entrée refusée à", "l'élève Noël" }
+                                 << QStringLiteral("Entrée refusée àl'él") << QStringLiteral("ève Noël            ");
+        QTest::newRow("le dernier message remplace le precedent")
+            << QStringList { "PREMIER MESSAGE LONG", "SUR DEUX LIGNES", "COURT", "" } << QStringLiteral("COURT               ")
+            << QString(20, u' ');
+        QTest::newRow("deux lignes vides: ecran efface")
+            << QStringList { "QUELQUE CHOSE", "ICI", "", "" } << QString(20, u' ') << QString(20, u' ');
+    }
+
+    void ecranRelitLesMessagesDeLcdBin()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(QString, rangee1);
+        QFETCH(QString, rangee2);
+        DossierStation dossier;
+        QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
+        HorlogeVirtuelle horloge(Depart);
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        PortParalleleInpout port(station);
+        AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
+        EcranLCDSimule ecran;
+
+        for (qsizetype i = 0; i + 1 < messages.size(); i += 2) {
+            sortie.afficher(messages[i], messages[i + 1]);
+            QVERIFY(ecran.lireFichier(dossier.chemin(QStringLiteral("lcd.bin"))));
+        }
+
+        QCOMPARE(ecran.ligne(0), rangee1);
+        QCOMPARE(ecran.ligne(1), rangee2);
+        QVERIFY(!ecran.lireFichier(dossier.chemin(QStringLiteral("lcd.bin"))));
     }
 };
 
