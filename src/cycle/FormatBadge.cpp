@@ -1,6 +1,12 @@
 #include "cycle/FormatBadge.h"
 
+#include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"
+#include "core/Station.h"
+#include "data/Base.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <limits>
 
@@ -39,6 +45,31 @@ void FormatBadge::definir(const QString& format)
     m_longueur = static_cast<int>(format.count(QLatin1Char('X')));
     m_prefixe.clear();
     m_defini = true;
+}
+
+void FormatBadge::InitFormatBadge(const Station& station)
+{
+    const QString contexte = QStringLiteral("InitFormatBadge");
+    QString format = FnVeradav::LireIniString(station.cheminIni(), QStringLiteral("Badge"), QStringLiteral("FormatBadge"),
+        QString(), &station.journal());
+    if (format.isEmpty()) {
+        const Base* base = station.base();
+        if (!base) {
+            station.journal().EcrireErreur(contexte, QStringLiteral("Base non ouverte"));
+            return;
+        }
+        QSqlQuery ligne = base->executer(QStringLiteral("SELECT StructBadge FROM InfoSociete"));
+        if (!ligne.isActive()) {
+            station.journal().EnregistrerErreur(contexte, Base::numeroErreur(ligne.lastError()), ligne.lastError().text());
+            return;
+        }
+        if (!ligne.next()) {
+            station.journal().EcrireErreur(contexte, QStringLiteral("pas de format badge initialisé"));
+            return;
+        }
+        format = ligne.value(0).toString();
+    }
+    definir(format);
 }
 
 QString FormatBadge::ExtraireNoBadge(const QString& trame, const JournalErreurs& journal) const

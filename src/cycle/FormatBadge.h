@@ -3,6 +3,7 @@
 #include <QString>
 
 class JournalErreurs;
+class Station;
 
 // Where the badge number sits in a raw reader frame, and in which base.
 // A format reads "HE-XXXXXXXX": a conversion code (PO as is, HE hexadecimal,
@@ -14,6 +15,10 @@ public:
     // Parses a format text; any text is accepted. An unknown conversion code
     // leaves the format unset: badges are then never cut (empty numbers).
     void definir(const QString& format);
+
+    // Reads FormatBadge of [Badge], or StructBadge of the company row when
+    // the key is empty.
+    void InitFormatBadge(const Station& station);
 
     // The badge number cut out of a frame; empty (and one log line) when the
     // frame does not fit the format.

@@ -1,0 +1,279 @@
+#include "support/ScenarioStation.h"
+
+#include "core/FnVeradav.h"
+
+#include <QTest>
+
+namespace {
+
+QString iniAvec(const QString& section, const QString& lignes)
+{
+    QString ini = ScenarioStation::iniParDefaut();
+    const QString entete = QLatin1Char('[') + section + QStringLiteral("]\n");
+    const qsizetype position = ini.indexOf(entete);
+    if (position < 0)
+        return ini + entete + lignes;
+    return ini.insert(position + entete.size(), lignes);
+}
+
+int compter(const QStringList& liste, const QString& debut)
+{
+    return static_cast<int>(std::count_if(liste.begin(), liste.end(), [&](const QString& l) { return l.startsWith(debut); }));
+}
+
+} // namespace
+
+class TestBoucleService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controleDeTrame_data()
+    {
+        QTest::addColumn<QString>("trame");
+        QTest::addColumn<bool>("vente");
+
+        QTest::newRow("badge connu") << "0000007B" << true;
+        QTest::newRow("trois caracteres") << "7B1" << false;
+        QTest::newRow("iso") << "00iso07B" << false;
+        QTest::newRow("ISO majuscules") << "0ISO007B" << false;
+        QTest::newRow("mult") << "Mult007B" << false;
+    }
+
+    void controleDeTrame()
+    {
+        QFETCH(QString, trame);
+        QFETCH(bool, vente);
+        ScenarioStation s;
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("123"), QStringLiteral("4711")));
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.lecteur.trames.enqueue(trame); });
+        s.horloge.avancer(20000);
+
+        QCOMPARE(s.cycleVente.appels, vente ? QStringList { QStringLiteral("selection") } : QStringList());
+        QCOMPARE(s.ecran.aAffiche(s.station.catalogue.message(44), QString()), vente);
+        if (vente) {
+            QVERIFY(s.ecran.aAffiche(QStringLiteral("123"), QString()));
+            QCOMPARE(s.cycleVente.utilisateurs, QStringList { QStringLiteral("DUPONT") });
+            QCOMPARE(s.station.cycle.DernierBadge, QStringLiteral("123"));
+        }
+        // The serial reader is drained at the end of every tick that read it.
+        QCOMPARE(s.lecteur.finsDeTic, s.lecteur.lectures);
+    }
+
+    void badgeRefuse_data()
+    {
+        QTest::addColumn<QString>("trame");
+        QTest::addColumn<QString>("ligne1");
+        QTest::addColumn<QString>("ligne2");
+
+        QTest::newRow("inconnu") << "000001C8" << "BADGE NON " << "RECONNU !"; // 456
+        QTest::newRow("pas d'acces") << "00000315" << "<16>" << ""; // 789
+    }
+
+    void badgeRefuse()
+    {
+        QFETCH(QString, trame);
+        QFETCH(QString, ligne1);
+        QFETCH(QString, ligne2);
+        ScenarioStation s;
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("MARTIN"), QStringLiteral("Luc"), QStringLiteral("789"), QStringLiteral("789"), QStringLiteral("2")));
+        if (ligne1 == QLatin1String("<16>"))
+            ligne1 = s.station.catalogue.message(16);
+        s.demarrerBoucle();
+        // Badge read at 1.1 s, its number shown until 3.1 s, then the refusal for 5 s.
+        QStringList vu;
+        const auto noter = [&] { vu << s.afficheur.ligne1() + QLatin1Char('|') + s.afficheur.ligne2(); };
+        s.horloge.programmer(1000, [&] { s.lecteur.trames.enqueue(trame); });
+        s.horloge.programmer(3500, noter);
+        s.horloge.programmer(7900, noter);
+        s.horloge.programmer(8300, noter);
+        s.horloge.avancer(9000);
+        const QString refus = ligne1 + QLatin1Char('|') + ligne2;
+        QCOMPARE(vu.value(0), refus);
+        QCOMPARE(vu.value(1), refus);
+        QVERIFY(vu.value(2).startsWith(s.station.catalogue.MessageAttente() + QLatin1Char('|')));
+        QVERIFY(s.cycleVente.appels.isEmpty());
+        QVERIFY(s.boucle->TimerEteindreAfficheur()->isActive());
+    }
+
+    void badgeMaintenanceOuvreLeMenu()
+    {
+        ScenarioStation s;
+        QVERIFY(s.ajouterBadgeMaintenance(QStringLiteral("999")));
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.lecteur.trames.enqueue(QStringLiteral("000003E7")); });
+        s.horloge.avancer(5000);
+        QCOMPARE(s.menu.ouvertures, 1);
+        QVERIFY(s.cycleVente.appels.isEmpty());
+    }
+
+    void memeBadgeAvecDerniereDistributionDonneLaSuite()
+    {
+        ScenarioStation s;
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("123"), QStringLiteral("4711")));
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.lecteur.trames.enqueue(QStringLiteral("0000007B")); });
+        s.horloge.avancer(10000);
+        s.station.cycle.DernierEmplacement = 12; // what the dispense leaves
+        s.lecteur.trames.enqueue(QStringLiteral("0000007B"));
+        s.horloge.avancer(10000);
+        QCOMPARE(s.cycleVente.appels, (QStringList { QStringLiteral("selection"), QStringLiteral("suite") }));
+    }
+
+    void stopDansLes30Secondes()
+    {
+        ScenarioStation s;
+        s.chargerAutomate();
+        s.demarrerBoucle();
+        s.horloge.avancer(45000);
+        QVERIFY(s.codesSortie.isEmpty());
+
+        const QDateTime demande = s.horloge.maintenant();
+        QVERIFY(FnVeradav::EcrireIniString(s.station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("STOP"), QStringLiteral("oui")));
+        QDateTime fin;
+        s.horloge.attendreQue([&] {
+            if (!fin.isValid() && !s.codesSortie.isEmpty())
+                fin = s.horloge.maintenant();
+            return fin.isValid();
+        }, 60000);
+
+        QCOMPARE(s.codesSortie, QList<int> { 0 });
+        QVERIFY(demande.msecsTo(fin) <= 30000);
+        QCOMPARE(FnVeradav::LireIniString(s.station.chemin(QStringLiteral("RUNAUTO.INI")), QStringLiteral("Application"),
+                     QStringLiteral("Running"), QString()),
+            QStringLiteral("NON"));
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("close_grafcet")), 1);
+        QVERIFY(!s.boucle->TimerLectureCarte()->isActive());
+    }
+
+    void coupureAlimentation_data()
+    {
+        QTest::addColumn<bool>("resetLecteur");
+        QTest::newRow("ResetLecteur NON") << false;
+        QTest::newRow("ResetLecteur OUI") << true;
+    }
+
+    void coupureAlimentation()
+    {
+        QFETCH(bool, resetLecteur);
+        ScenarioStation s(iniAvec(QStringLiteral("Badge"), resetLecteur ? QStringLiteral("ResetLecteur=OUI\n") : QStringLiteral("ResetLecteur=NON\n")));
+        s.chargerAutomate();
+        s.demarrerBoucle();
+        // An unknown badge: the supply is switched on, and the switch-off armed.
+        s.horloge.programmer(1000, [&] { s.lecteur.trames.enqueue(QStringLiteral("000001C8")); });
+        s.horloge.avancer(9000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(1)")), resetLecteur ? 0 : 1);
+
+        // Three 60-second ticks after arming, the supply goes off, once.
+        s.horloge.avancer(170000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 0);
+        s.horloge.avancer(20000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), resetLecteur ? 0 : 1);
+        QVERIFY(!s.boucle->TimerEteindreAfficheur()->isActive());
+    }
+
+    void resetLecteurToutesLes12000Tics()
+    {
+        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("ResetLecteur=OUI\n")));
+        s.chargerAutomate();
+        s.demarrerBoucle();
+        // 12 000 ticks of 100 ms: 20 minutes.
+        s.horloge.avancer(1199000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv")), 0);
+        s.horloge.avancer(8000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv")), 2);
+        QCOMPARE(s.appelsAutomate().filter(QStringLiteral("raz_tpv")),
+            (QStringList { QStringLiteral("raz_tpv(0) = 0"), QStringLiteral("raz_tpv(1) = 0") }));
+        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
+        s.horloge.avancer(1200000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 2);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(1)")), 2);
+    }
+
+    void matriculeTape_data()
+    {
+        QTest::addColumn<QString>("reponse"); // keys typed 2 s after the number
+        QTest::addColumn<bool>("vente");
+
+        QTest::newRow("OK") << "OK" << true;
+        QTest::newRow("ANN") << "ANN" << false;
+        QTest::newRow("rien en 20 s") << "" << false;
+    }
+
+    void matriculeTape()
+    {
+        QFETCH(QString, reponse);
+        QFETCH(bool, vente);
+        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DURAND"), QStringLiteral("Paul"), QStringLiteral("55667788"), QStringLiteral("4711")));
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("4711")); });
+        if (!reponse.isEmpty())
+            s.horloge.programmer(3000, [&] { s.clavier.boutonClique(reponse); });
+        QString affiche;
+        bool dialogue = false;
+        int ventesA20s = -1;
+        s.horloge.programmer(1500, [&] {
+            affiche = s.afficheur.ligne1();
+            dialogue = s.station.cycle.DialogueEnCours;
+        });
+        // The number is looked up at 1.1 s; the confirmation is awaited until 21.1 s.
+        bool attendA20s = false;
+        bool attendA22s = true;
+        s.horloge.programmer(20500, [&] {
+            ventesA20s = static_cast<int>(s.cycleVente.appels.size());
+            attendA20s = s.station.cycle.DialogueEnCours;
+        });
+        s.horloge.programmer(22000, [&] { attendA22s = s.station.cycle.DialogueEnCours; });
+        s.horloge.avancer(30000);
+        QCOMPARE(attendA20s, reponse.isEmpty());
+        QVERIFY(!attendA22s);
+        QCOMPARE(affiche, QStringLiteral("4711"));
+        QVERIFY(dialogue);
+        QCOMPARE(ventesA20s, vente ? 1 : 0);
+        QCOMPARE(s.cycleVente.appels.size(), vente ? 1 : 0);
+        if (vente)
+            QCOMPARE(s.station.cycle.DernierBadge, QStringLiteral("55667788"));
+        QVERIFY(s.station.cycle.SaisieClavier.isEmpty());
+        QVERIFY(!s.station.cycle.DialogueEnCours);
+    }
+
+    void matriculeAbandonneApresInactivite()
+    {
+        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("12")); });
+        s.horloge.avancer(3000);
+        QCOMPARE(s.station.cycle.SaisieClavier, QStringLiteral("12"));
+        s.horloge.avancer(4000);
+        QVERIFY(s.station.cycle.SaisieClavier.isEmpty());
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.MessageAttente());
+    }
+
+    void codeMaintenanceTape()
+    {
+        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        QVERIFY(s.ajouterBadgeMaintenance(QStringLiteral("0609")));
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("0609")); });
+        s.horloge.avancer(3000);
+        QCOMPARE(s.menu.ouvertures, 1);
+        QVERIFY(s.station.cycle.SaisieClavier.isEmpty());
+    }
+
+    void horsServiceNeServiraPersonne()
+    {
+        ScenarioStation s;
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("123"), QStringLiteral("4711")));
+        s.station.MachineEnPanne = true;
+        s.demarrerBoucle();
+        s.lecteur.trames.enqueue(QStringLiteral("0000007B"));
+        s.horloge.avancer(5000);
+        QCOMPARE(s.lecteur.lectures, 0);
+        QVERIFY(s.cycleVente.appels.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoucleService)
+#include "tst_boucleservice.moc"
