@@ -1,0 +1,284 @@
+#include "BancDistribution.h"
+
+#include "distribution/EnregistrementVente.h"
+#include "distribution/ExportIDoc.h"
+#include "distribution/VerificationQuota.h"
+
+#include <QSqlDatabase>
+
+namespace {
+
+class ExportIDocEspion : public ExportIDoc
+{
+public:
+    QList<QStringList> envois;
+    void ExportToSapXML(const QString& numVente, const QString& designation, const QString& refFournisseur,
+        const QString& nomService, int quantite) override
+    {
+        envois.append({ numVente, designation, refFournisseur, nomService, QString::number(quantite) });
+    }
+};
+
+// The ERP database: a file holding the withdrawal table, attached as `misc`.
+bool creerErp(const QString& fichier, bool avecTable)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("creation-erp"));
+        db.setDatabaseName(fichier);
+        ok = db.open();
+        if (ok && avecTable) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("CREATE TABLE EPI_SortieStock (DATESORTIE TEXT, NoMatriculeSalarie TEXT, NomSalarie TEXT, "
+                                       "PrenomSalarie TEXT, ReferenceArticle TEXT, DesignationArticle TEXT, PrixAchat NUMERIC, "
+                                       "Quantite INTEGER, CentreCout TEXT, MAGASIN TEXT)"));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("creation-erp"));
+    return ok;
+}
+
+QList<QVariantList> lireErp(const QString& fichier)
+{
+    QList<QVariantList> lignes;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lecture-erp"));
+        db.setDatabaseName(fichier);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT DATESORTIE, NoMatriculeSalarie, NomSalarie, PrenomSalarie, ReferenceArticle, "
+                                  "DesignationArticle, PrixAchat, Quantite, CentreCout, MAGASIN FROM EPI_SortieStock"));
+            while (q.next()) {
+                QVariantList l;
+                for (int i = 0; i < 10; ++i)
+                    l.append(q.value(i));
+                lignes.append(l);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lecture-erp"));
+    return lignes;
+}
+
+} // namespace
+
+class TestVente : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void preparer(BancDistribution& banc, int machine = 1, int qteParPaket = 1)
+    {
+        banc.article(70, 7, QStringLiteral("Bouchons"), QStringLiteral("Auditif"), 5, qteParPaket);
+        banc.offrir(machine, 1, 70, 7);
+        banc.charger(machine, 5, 5, 70);
+    }
+    static void retrait(BancDistribution& banc)
+    {
+        banc.touches(1000, { QStringLiteral("0"), QStringLiteral("7") });
+        banc.distribution->SelectionProduit(false);
+    }
+    static QString automatIni(int machine, const QString& erp)
+    {
+        QString texte = QStringLiteral("[Machine]\r\nNumero Machine=%1\r\n").arg(machine);
+        if (!erp.isEmpty())
+            texte += QStringLiteral("[Oracle]\r\nPiloteERP=QSQLITE\r\nConnexionERP=%1\r\n").arg(erp);
+        return texte;
+    }
+
+private slots:
+    void venteEtSaLigneCompletes()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        const QDateTime avant = banc.horloge.maintenant();
+        retrait(banc);
+
+        QSqlQuery v = banc.sql(QStringLiteral("SELECT NumVente, LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total FROM Ventes"));
+        QVERIFY(v.next());
+        const qint64 numVente = v.value(0).toLongLong();
+        const QDateTime laDate = QDateTime::fromString(v.value(1).toString(), Qt::ISODateWithMs);
+        QVERIFY(laDate >= avant && avant.secsTo(laDate) < 5);
+        QCOMPARE(v.value(2).toString(), QStringLiteral("B100"));
+        QCOMPARE(v.value(3).toString(), QStringLiteral("Martin"));
+        QCOMPARE(v.value(4).toString(), QStringLiteral("Claire"));
+        QCOMPARE(v.value(5).toInt(), 1);
+        QCOMPARE(v.value(6).toDouble(), 2.5);
+        QVERIFY(!v.next());
+
+        QSqlQuery d = banc.sql(QStringLiteral(
+            "SELECT NumVente, Reference, Designation, Quantite, PrixAchatUnit, NomFamille, NoFamille, NomSite, NoSite, "
+            "NomService, NoService, Profile, CodeFournisseur, Societe, Taille, RefFournisseur, NoMachine, TransfertOK "
+            "FROM DetailVente"));
+        QVERIFY(d.next());
+        const QVariantList attendu { numVente, 70, "Bouchons", 1, 2.5, "Auditif", 70, "Usine Nord", 4, "Atelier", 6, 83,
+            "F01", "Protec SA", "T5", "RF-70", 1 };
+        for (int i = 0; i < attendu.size(); ++i)
+            QCOMPARE(d.value(i).toString(), attendu.at(i).toString());
+        QVERIFY(d.value(17).isNull());
+        QVERIFY(!d.next());
+    }
+
+    void quantiteDuPaquet()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.station.parametres.DebitQteParPaquet = true;
+        preparer(banc, 1, 10);
+        retrait(banc);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT Quantite FROM DetailVente")).toInt(), 10);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT Total FROM Ventes")).toDouble(), 2.5);
+
+        // The quota counts the ten pieces.
+        banc.station.UtilisateurCourant.Quota = 4;
+        banc.quota(4, 70, 7, 10);
+        QCOMPARE(banc.distribution->quota().VerifierQuota(70, 70), int(VerificationQuota::Depasse));
+        banc.sql(QStringLiteral("UPDATE Quota SET QtePermise = 11"));
+        QCOMPARE(banc.distribution->quota().VerifierQuota(70, 70), int(VerificationQuota::Autorise));
+    }
+
+    void sansTypeAutomateLeMouvementVautZero()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.sql(QStringLiteral("DELETE FROM TypeMouvement"));
+        preparer(banc);
+        retrait(banc);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT TypeMouvement FROM Ventes")).toInt(), 0);
+
+        banc.sql(QStringLiteral("INSERT INTO TypeMouvement (NoTypeMouvement, TypeMouvementLibel) VALUES (7, 'automate')"));
+        banc.distribution->vente().InitTypeMouvement();
+        QCOMPARE(banc.distribution->vente().typeMouvement(), 7);
+    }
+
+    // The sale cannot be written: it is not half-written, and the slot is
+    // emptied all the same since the article has left the cabinet.
+    void venteImpossibleLEmplacementEstVideQuandMeme()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        banc.sql(QStringLiteral("DROP TABLE DetailVente"));
+        retrait(banc);
+        QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 0);
+        QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVente"), QStringLiteral("DetailVente")));
+        QCOMPARE(banc.afficheur.ligne1(), QStringLiteral("PASSEZ VOTRE BADGE !"));
+    }
+
+    void transfertVersLErp_data()
+    {
+        QTest::addColumn<bool>("transfertSAP");
+        QTest::addColumn<bool>("valdorian");
+        QTest::addColumn<bool>("corvo");
+        QTest::addColumn<QString>("erp"); // "table", "vide" (no table), "" (not configured)
+        QTest::addColumn<QVariant>("transfertOK");
+        QTest::addColumn<int>("lignesErp");
+        QTest::addColumn<int>("idocs");
+        QTest::newRow("pas de transfert") << false << false << false << "table" << QVariant() << 0 << 0;
+        QTest::newRow("ligne ERP ecrite") << true << false << false << "table" << QVariant(1) << 1 << 0;
+        QTest::newRow("table ERP absente") << true << false << false << "vide" << QVariant(0) << 0 << 0;
+        QTest::newRow("ERP non configure") << true << false << false << "" << QVariant(0) << 0 << 0;
+        QTest::newRow("VALDORIAN: export du soir") << true << true << false << "table" << QVariant() << 0 << 0;
+        QTest::newRow("CORVO: IDoc") << true << false << true << "table" << QVariant() << 0 << 1;
+        QTest::newRow("CORVO sans transfert") << false << false << true << "table" << QVariant() << 0 << 0;
+    }
+
+    void transfertVersLErp()
+    {
+        QFETCH(bool, transfertSAP);
+        QFETCH(bool, valdorian);
+        QFETCH(bool, corvo);
+        QFETCH(QString, erp);
+        QFETCH(QVariant, transfertOK);
+        QFETCH(int, lignesErp);
+        QFETCH(int, idocs);
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        const QString fichierErp = banc.dossier.chemin(QStringLiteral("erp.db"));
+        if (!erp.isEmpty()) {
+            QVERIFY(creerErp(fichierErp, erp == QLatin1String("table")));
+            banc.dossier.ecrireTexte(QStringLiteral("automat.ini"), automatIni(1, fichierErp));
+        }
+        Parametres& p = banc.station.parametres;
+        p.TransfertSAP = transfertSAP;
+        p.VALDORIAN = valdorian;
+        p.CORVO = corvo;
+        ExportIDocEspion espion;
+        banc.distribution->vente().setExportIDoc(&espion);
+        preparer(banc);
+        retrait(banc);
+
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente")), 1);
+        QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+        const QVariant lu = banc.valeur(QStringLiteral("SELECT TransfertOK FROM DetailVente"));
+        QCOMPARE(lu.isNull(), transfertOK.isNull());
+        if (!transfertOK.isNull())
+            QCOMPARE(lu.toInt(), transfertOK.toInt());
+        QCOMPARE(lireErp(fichierErp).size(), lignesErp);
+        QCOMPARE(espion.envois.size(), idocs);
+        if (idocs > 0) {
+            const QString numVente = banc.valeur(QStringLiteral("SELECT NumVente FROM Ventes")).toString();
+            QCOMPARE(espion.envois.constFirst(), (QStringList { numVente, "Bouchons", "RF-70", "Atelier", "1" }));
+        }
+        if (transfertOK == QVariant(0))
+            QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVenteSAP")));
+    }
+
+    void ligneErp_data()
+    {
+        QTest::addColumn<int>("machine");
+        QTest::addColumn<QString>("magasin");
+        QTest::newRow("machine 1") << 1 << "CST";
+        QTest::newRow("machine 2") << 2 << "CST";
+        QTest::newRow("machine 3") << 3 << "CS";
+    }
+
+    void ligneErp()
+    {
+        QFETCH(int, machine);
+        QFETCH(QString, magasin);
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        const QString fichierErp = banc.dossier.chemin(QStringLiteral("erp.db"));
+        QVERIFY(creerErp(fichierErp, true));
+        banc.dossier.ecrireTexte(QStringLiteral("automat.ini"), automatIni(machine, fichierErp));
+        banc.station.parametres.TransfertSAP = true;
+        banc.station.parametres.DebitQteParPaquet = true;
+        preparer(banc, machine, 10);
+        const QDateTime avant = banc.horloge.maintenant();
+        retrait(banc);
+
+        const QList<QVariantList> lignes = lireErp(fichierErp);
+        QCOMPARE(lignes.size(), 1);
+        const QVariantList& l = lignes.constFirst();
+        const QDateTime sortie = l.at(0).toDateTime();
+        QVERIFY2(sortie >= avant && avant.secsTo(sortie) < 5, qPrintable(l.at(0).toString()));
+        const QStringList attendu { "00001234", "Martin", "Claire", "RF-70", "Bouchons", "2.5", "10", "Usine Nord", magasin };
+        for (int i = 0; i < attendu.size(); ++i)
+            QCOMPARE(l.at(i + 1).toString(), attendu.at(i));
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT TransfertOK FROM DetailVente")).toInt(), 1);
+    }
+
+    void matriculeSurHuitChiffres_data()
+    {
+        QTest::addColumn<QString>("matricule");
+        QTest::addColumn<QString>("erp");
+        QTest::newRow("1234") << "1234" << "00001234";
+        QTest::newRow("0042") << "0042" << "00000042";
+        QTest::newRow("neuf chiffres") << "123456789" << "123456789";
+        QTest::newRow("pas un nombre") << "AB12" << "AB12";
+    }
+
+    void matriculeSurHuitChiffres()
+    {
+        QFETCH(QString, matricule);
+        QFETCH(QString, erp);
+        QCOMPARE(EnregistrementVente::matriculeErp(matricule), erp);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVente)
+#include "tst_vente.moc"
