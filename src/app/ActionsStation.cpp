@@ -1,21 +1,19 @@
 #include "app/ActionsStation.h"
 
-#include "core/FnVeradav.h"
 #include "core/Station.h"
+#include "cycle/ArretStation.h"
 #include "cycle/CycleVente.h"
-
-#include <QWidget>
+#include "cycle/FenetreStation.h"
 
 namespace {
 
-constexpr int MessageHorsService = 21;
 constexpr int LecteurSaisieMatricule = 4;
 
 } // namespace
 
-ActionsStation::ActionsStation(Station& station, QObject* parent)
-    : QObject(parent)
-    , m_station(station)
+ActionsStation::ActionsStation(Station& station, ArretStation& arret)
+    : m_station(station)
+    , m_arret(arret)
 {
 }
 
@@ -25,16 +23,11 @@ void ActionsStation::distributionService()
     if (m_cycleVente)
         m_cycleVente->SelectionProduit(true);
     // Staff-number entry keeps its keypad for the next user.
-    if (m_panneau && m_station.parametres.TypeLecteurBadge != LecteurSaisieMatricule)
-        m_panneau->setEnabled(false);
+    if (m_fenetre && m_station.parametres.TypeLecteurBadge != LecteurSaisieMatricule)
+        m_fenetre->activerClavierEcran(false);
 }
 
 void ActionsStation::quitter(bool afficherHorsService)
 {
-    const QString runAuto = FnVeradav::CheminExistant(m_station.chemin(QStringLiteral("RUNAUTO.INI")));
-    FnVeradav::EcrireIniString(runAuto, QStringLiteral("Application"), QStringLiteral("Running"), QStringLiteral("NON"),
-        &m_station.journal());
-    if (afficherHorsService)
-        m_station.AffichezMessage(true, m_station.catalogue.message(MessageHorsService), QString());
-    emit finDemandee();
+    m_arret.arreter(afficherHorsService);
 }

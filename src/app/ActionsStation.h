@@ -2,36 +2,30 @@
 
 #include "cycle/ActionsService.h"
 
-#include <QObject>
-
+class ArretStation;
 class CycleVente;
-class QWidget;
+class FenetreStation;
 class Station;
 
 // The effects of the service keys on a running station.
-class ActionsStation : public QObject, public ActionsService
+class ActionsStation : public ActionsService
 {
-    Q_OBJECT
-
 public:
-    explicit ActionsStation(Station& station, QObject* parent = nullptr);
+    ActionsStation(Station& station, ArretStation& arret);
 
     void setCycleVente(CycleVente* cycleVente) { m_cycleVente = cycleVente; }
-    // The on-screen keypad, disabled after a service dispense.
-    void setPanneauClavier(QWidget* panneau) { m_panneau = panneau; }
+    // Its on-screen keypad is disabled after a service dispense.
+    void setFenetre(FenetreStation* fenetre) { m_fenetre = fenetre; }
 
     // Article selection and dispensing with the profile that opens every
     // article.
     void distributionService() override;
-    // Marks the station as stopped in RUNAUTO.INI, then asks the
-    // application to end.
+    // The orderly end of the station.
     void quitter(bool afficherHorsService) override;
-
-signals:
-    void finDemandee();
 
 private:
     Station& m_station;
+    ArretStation& m_arret;
     CycleVente* m_cycleVente = nullptr;
-    QWidget* m_panneau = nullptr;
+    FenetreStation* m_fenetre = nullptr;
 };

@@ -2,19 +2,19 @@
 
 #include "app/ActionsStation.h"
 #include "app/FrmPrincipal.h"
-#include "app/PanneauClavier.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
+#include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
+#include "cycle/Ecran.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -144,23 +144,19 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     if (station.parametres.TypeLecteurBadge == LecteurSaisieMatricule)
         station.catalogue.setMessageAttente(station.catalogue.message(MessageSaisieCode));
 
+    Ecran ecran(station.journal());
+    ArretStation arret(station, ecran, [](int code) { QCoreApplication::exit(code); });
     Clavier clavier(station);
-    ActionsStation actions(station);
+    ActionsStation actions(station, arret);
     clavier.setActions(&actions);
     FrmPrincipal fenetre(station, clavier);
-    actions.setPanneauClavier(fenetre.panneauClavier());
-    QObject::connect(&actions, &ActionsStation::finDemandee, &application, [] { QCoreApplication::exit(0); });
+    actions.setFenetre(&fenetre);
 
-    if (parser.isSet(options.fenetre)) {
+    if (parser.isSet(options.fenetre))
         fenetre.show();
-    } else {
-        // A kiosk often runs without a window manager to honour the
-        // full-screen request: the window covers the screen by itself too.
-        fenetre.setGeometry(QGuiApplication::primaryScreen()->geometry());
-        fenetre.showFullScreen();
-    }
-    fenetre.activateWindow();
-    fenetre.setFocus();
+    else
+        fenetre.montrer();
+    fenetre.donnerFocus();
     fenetre.demarrerAttente();
 
     if (parser.isSet(options.capture)) {

@@ -10,10 +10,11 @@
 #include "cycle/Clavier.h"
 #include "data/SchemaBase.h"
 
-#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -222,9 +223,37 @@ void FrmPrincipal::rafraichirAttente()
     m_station.afficherAttente();
 }
 
-void FrmPrincipal::allumerVoyant(bool enService)
+void FrmPrincipal::montrer()
 {
-    colorer(m_label3, "allume", enService);
+    // A kiosk often runs without a window manager to honour the full-screen
+    // request: the window covers the screen by itself too.
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+    showFullScreen();
+    raise();
+}
+
+void FrmPrincipal::afficherStatut(int index, const QString& texte)
+{
+    if (index < 0 || index >= int(m_label4.size()))
+        return;
+    m_label4[index]->setText(texte);
+    m_label4[index]->show();
+}
+
+void FrmPrincipal::activerClavierEcran(bool actif)
+{
+    m_panneau->setEnabled(actif);
+}
+
+void FrmPrincipal::allumerLampe()
+{
+    colorer(m_label3, "allume", true);
+}
+
+void FrmPrincipal::donnerFocus()
+{
+    activateWindow();
+    setFocus();
 }
 
 void FrmPrincipal::afficherEtatReseau(bool connecte)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SortieAffichage.h"
+#include "cycle/FenetreStation.h"
 #include "integration/IndicateurReseau.h"
 
 #include <QList>
@@ -21,7 +22,7 @@ class Station;
 // on-screen keypad (hidden on keypad cabinets). Laid out for 800x600 and
 // scaled to whatever screen it fills. Every key typed on it goes to the
 // Clavier first.
-class FrmPrincipal : public QWidget, public SortieAffichage, public IndicateurReseau
+class FrmPrincipal : public QWidget, public SortieAffichage, public IndicateurReseau, public FenetreStation
 {
     Q_OBJECT
 
@@ -38,8 +39,14 @@ public:
 
     // Shows the idle screen now and keeps its time current every second.
     void demarrerAttente();
-    // The status lamp Label3: green while the station serves.
-    void allumerVoyant(bool enService);
+    // Full screen, above everything, also without a window manager.
+    void montrer() override;
+    // Label4 element 0 or 1.
+    void afficherStatut(int index, const QString& texte) override;
+    void activerClavierEcran(bool actif) override;
+    // The status lamp Label3 turns green.
+    void allumerLampe() override;
+    void donnerFocus() override;
     // The network lamp: unknown (grey) until the first check.
     void afficherEtatReseau(bool connecte) override;
 

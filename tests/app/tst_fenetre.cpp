@@ -7,12 +7,13 @@
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
 #include "core/Station.h"
+#include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
+#include "cycle/Ecran.h"
 #include "cycle/CycleVente.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -34,8 +35,11 @@ struct Banc
     HorlogeVirtuelle horloge { QDateTime(QDate(2026, 3, 2), QTime(8, 0)) };
     Afficheur afficheur;
     Station station { dossier.dossier(), horloge, afficheur };
+    Ecran ecran { station.journal() };
+    QList<int> fins;
+    ArretStation arret { station, ecran, [this](int code) { fins.append(code); } };
     Clavier clavier { station };
-    ActionsStation actions { station };
+    ActionsStation actions { station, arret };
     std::unique_ptr<FrmPrincipal> fenetre;
 
     explicit Banc(const Parametres& parametres = {})
@@ -44,7 +48,7 @@ struct Banc
         station.catalogue.ChargerMessages(QStringLiteral("FR"));
         clavier.setActions(&actions);
         fenetre = std::make_unique<FrmPrincipal>(station, clavier);
-        actions.setPanneauClavier(fenetre->panneauClavier());
+        actions.setFenetre(fenetre.get());
     }
 
     QLabel* label(const char* nom) const { return fenetre->findChild<QLabel*>(QLatin1String(nom)); }
@@ -204,11 +208,9 @@ private slots:
         Banc banc;
         QVERIFY(banc.dossier.ecrireTexte(QStringLiteral("RUNAUTO.INI"),
             QStringLiteral("[Application]\nRunning=OUI\nDernier=2026-03-01\n[Autre]\nCle=1\n")));
-        QSignalSpy fin(&banc.actions, &ActionsStation::finDemandee);
-
         QTest::keyClick(banc.fenetre.get(), Qt::Key_F, Qt::ShiftModifier);
 
-        QCOMPARE(fin.count(), 1);
+        QCOMPARE(banc.fins, QList<int> { 0 });
         const QString runAuto = banc.dossier.chemin(QStringLiteral("RUNAUTO.INI"));
         QCOMPARE(FnVeradav::LireIniString(runAuto, QStringLiteral("Application"), QStringLiteral("Running"), QString()),
             QStringLiteral("NON"));
@@ -223,9 +225,8 @@ private slots:
     void toucheFCreeRunAutoAbsent()
     {
         Banc banc;
-        QSignalSpy fin(&banc.actions, &ActionsStation::finDemandee);
         QTest::keyClick(banc.fenetre.get(), 'f');
-        QCOMPARE(fin.count(), 1);
+        QCOMPARE(banc.fins, QList<int> { 0 });
         QCOMPARE(FnVeradav::LireIniString(banc.dossier.chemin(QStringLiteral("RUNAUTO.INI")), QStringLiteral("Application"),
                      QStringLiteral("Running"), QString()),
             QStringLiteral("NON"));
@@ -235,9 +236,8 @@ private slots:
     {
         Banc banc;
         banc.station.AffichezMessage(true, QStringLiteral("AVANT"), QString());
-        QSignalSpy fin(&banc.actions, &ActionsStation::finDemandee);
         banc.clavier.touchePressee(QStringLiteral("F"), Qt::Key_F, Clavier::Source::Text1);
-        QCOMPARE(fin.count(), 1);
+        QCOMPARE(banc.fins, QList<int> { 0 });
         QCOMPARE(banc.texte("Label1"), QStringLiteral("AVANT"));
     }
 
@@ -279,6 +279,21 @@ private slots:
         // The 21 characters of the longest first line fit on the panel.
         const QLabel* ligne = banc.label("Label1");
         QVERIFY(QFontMetrics(ligne->font()).horizontalAdvance(QString(21, QLatin1Char('W'))) <= ligne->contentsRect().width());
+    }
+
+    void statutEtLampeParLaStation()
+    {
+        Banc banc;
+        banc.fenetre->show();
+        banc.fenetre->afficherStatut(1, QStringLiteral("Machine No: 3 - Nbre Machine: 4"));
+        QVERIFY(banc.label("Label4_1")->isVisible());
+        QCOMPARE(banc.texte("Label4_1"), QStringLiteral("Machine No: 3 - Nbre Machine: 4"));
+        banc.fenetre->afficherStatut(2, QStringLiteral("hors tableau"));
+        QCOMPARE(banc.texte("Label4_0"), QStringLiteral("Version: 1.0.0  - Base: 011"));
+
+        QCOMPARE(banc.label("Label3")->property("allume"), QVariant(false));
+        banc.fenetre->allumerLampe();
+        QCOMPARE(banc.label("Label3")->property("allume"), QVariant(true));
     }
 
     void voyantReseau()
