@@ -7,6 +7,7 @@
 #include "core/Station.h"
 #include "data/Base.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -16,12 +17,14 @@
 // recorder, an error log and an embedded database opened on demand.
 struct StationDeTest
 {
-    explicit StationDeTest(const QDateTime& depart = QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0)))
+    // `sousDossier`: the station lives in that sub-folder of the temporary folder.
+    explicit StationDeTest(const QDateTime& depart = QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0)),
+        const QString& sousDossier = {})
         : horloge(depart)
-        , station(dossier.dossier(), horloge, afficheur)
+        , station(creerDossier(dossier, sousDossier), horloge, afficheur)
     {
         afficheur.ajouterSortie(&ecran);
-        dossier.creerJournal();
+        JournalErreurs(station.dossier()).creer();
         station.parametres.Moteur = QStringLiteral("SQLITE");
         station.parametres.NbMachine = 2;
     }
@@ -33,11 +36,35 @@ struct StationDeTest
         return *base;
     }
 
+    static QString creerDossier(const DossierStation& dossier, const QString& sousDossier)
+    {
+        QDir().mkpath(dossier.chemin(sousDossier));
+        return dossier.chemin(sousDossier);
+    }
+
+    // The error log of the station: "Contexte|Erreur" per entry, in order.
+    QStringList lignesJournal() const
+    {
+        QStringList lignes;
+        const QString nom = QStringLiteral("journal-station-de-test");
+        {
+            QSqlDatabase journal = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+            journal.setDatabaseName(station.journal().chemin());
+            if (journal.open()) {
+                QSqlQuery requete(QStringLiteral("SELECT Contexte, Erreur FROM Erreurs ORDER BY rowid"), journal);
+                while (requete.next())
+                    lignes << requete.value(0).toString() + QLatin1Char('|') + requete.value(1).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(nom);
+        return lignes;
+    }
+
     QStringList contextesJournal() const
     {
         QStringList contextes;
-        for (const QStringList& ligne : dossier.erreursJournal())
-            contextes << ligne.value(1);
+        for (const QString& ligne : lignesJournal())
+            contextes << ligne.section(QLatin1Char('|'), 0, 0);
         return contextes;
     }
 

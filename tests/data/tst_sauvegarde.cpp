@@ -1,0 +1,393 @@
+#include "StationDeTest.h"
+
+#include "core/FnVeradav.h"
+#include "data/Sauvegarde.h"
+#include "data/TachesQuotidiennes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Records the jobs started, in order.
+class TachesEnregistrees : public TachesQuotidiennes
+{
+public:
+    void VerifierAlertStock() override { appels << QStringLiteral("alerte"); }
+    void TransfertSAPValdorian() override { appels << QStringLiteral("transfertValdorian"); }
+    void ImportSalarieSAP() override { appels << QStringLiteral("importSAP"); }
+    void ExportConsommationMeridiane() override { appels << QStringLiteral("exportMeridiane"); }
+    void ImportSalarieMeridiane() override { appels << QStringLiteral("importMeridiane"); }
+
+    QStringList appels;
+};
+
+const QString SectionBase = QStringLiteral("Base de donn\u00e9e");
+
+QDateTime le(int jour, const QTime& heure)
+{
+    return QDateTime(QDate(2026, 3, jour), heure);
+}
+
+// A fake /proc/mounts and /sys describing the block devices.
+struct Systeme
+{
+    QTemporaryDir dossier;
+
+    QString montages() const { return dossier.filePath(QStringLiteral("mounts")); }
+    QString sys() const { return dossier.filePath(QStringLiteral("sys")); }
+
+    void disque(const QString& nom, bool amovible, const QStringList& partitions = {}) const
+    {
+        const QString racine = sys() + QStringLiteral("/block/") + nom;
+        QDir().mkpath(racine);
+        ecrire(racine + QStringLiteral("/removable"), amovible ? "1\n" : "0\n");
+        QDir().mkpath(sys() + QStringLiteral("/class/block"));
+        QFile::link(racine, sys() + QStringLiteral("/class/block/") + nom);
+        for (const QString& partition : partitions) {
+            QDir().mkpath(racine + QLatin1Char('/') + partition);
+            ecrire(racine + QLatin1Char('/') + partition + QStringLiteral("/partition"), "1\n");
+            QFile::link(racine + QLatin1Char('/') + partition, sys() + QStringLiteral("/class/block/") + partition);
+        }
+    }
+
+    void monter(const QStringList& lignes) const { ecrire(montages(), lignes.join(QLatin1Char('\n')).toUtf8() + '\n'); }
+
+    static void ecrire(const QString& chemin, const QByteArray& octets)
+    {
+        QFile fichier(chemin);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write(octets);
+    }
+};
+
+int compterLignes(const QString& fichier, const QString& table)
+{
+    int nombre = -1;
+    const QString nom = QStringLiteral("lecture-sauvegarde");
+    {
+        QSqlDatabase copie = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+        copie.setDatabaseName(fichier);
+        copie.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (copie.open()) {
+            QSqlQuery integrite(QStringLiteral("PRAGMA integrity_check"), copie);
+            if (integrite.next() && integrite.value(0).toString() == QLatin1String("ok")) {
+                QSqlQuery requete(QStringLiteral("SELECT COUNT(*) FROM ") + table, copie);
+                if (requete.next())
+                    nombre = requete.value(0).toInt();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return nombre;
+}
+
+} // namespace
+
+class TestSauvegarde : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A machine without removable drives, whatever this one has plugged in.
+    Systeme m_sansCle;
+
+    void isoler(Sauvegarde& sauvegarde) const { sauvegarde.setSourcesSysteme(m_sansCle.montages(), m_sansCle.sys()); }
+
+private slots:
+    void initTestCase() { m_sansCle.monter({ QStringLiteral("/dev/sda1 / ext4 rw 0 0") }); }
+
+    void fenetre_data()
+    {
+        QTest::addColumn<QTime>("heure");
+        QTest::addColumn<bool>("du");
+        QTest::newRow("a l'heure pile") << QTime(2, 30, 0) << false;
+        QTest::newRow("juste apres") << QTime(2, 30, 0, 1) << true;
+        QTest::newRow("fin de fenetre") << QTime(2, 40, 4, 800) << true;
+        QTest::newRow("apres la fenetre") << QTime(2, 40, 4, 801) << false;
+        QTest::newRow("avant") << QTime(2, 29, 59, 999) << false;
+    }
+    void fenetre()
+    {
+        QFETCH(QTime, heure);
+        QFETCH(bool, du);
+        QCOMPARE(Sauvegarde::estDu(heure, QTime(2, 30)), du);
+    }
+
+    void travailDeNuitUneFoisParJourDansLaFenetre()
+    {
+        StationDeTest t(le(2, QTime(2, 29, 0)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.MERIDIANE = true;
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        const QString fichier = t.station.chemin(Sauvegarde::nomFichier(QStringLiteral("EPI")));
+
+        t.horloge.reglerHeure(le(2, QTime(2, 30, 0)));
+        sauvegarde.VerifierSauvegarde();
+        QVERIFY(taches.appels.isEmpty());
+        QVERIFY(!QFile::exists(fichier));
+
+        t.horloge.reglerHeure(le(2, QTime(2, 30, 0, 1)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList({ "exportMeridiane", "importMeridiane" }));
+        QVERIFY(QFile::exists(fichier));
+
+        t.horloge.reglerHeure(le(2, QTime(2, 35)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels.size(), 2);
+
+        // The next day, at the very end of its window.
+        t.horloge.reglerHeure(le(3, QTime(2, 40, 4, 800)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels.size(), 4);
+
+        // A day checked only after its window is skipped.
+        t.horloge.reglerHeure(le(4, QTime(2, 40, 4, 801)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels.size(), 4);
+        QVERIFY(t.contextesJournal().isEmpty());
+    }
+
+    void heureDeSauvegardeLueDansAutomatIni()
+    {
+        StationDeTest t(le(2, QTime(23, 0, 30)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.TransfertSAP = true;
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), SectionBase, QStringLiteral("HeureSauvegarde"), QStringLiteral("23:00")));
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList { QStringLiteral("importSAP") });
+    }
+
+    void variantesDuTravailDeNuit_data()
+    {
+        QTest::addColumn<bool>("transfertSap");
+        QTest::addColumn<bool>("valdorian");
+        QTest::addColumn<bool>("meridiane");
+        QTest::addColumn<QStringList>("appels");
+        QTest::addColumn<QStringList>("journal");
+        QTest::newRow("SAP Valdorian") << true << true << true << QStringList { "transfertValdorian" } << QStringList { "transfertSAP|02/03/2026 02:31:00" };
+        QTest::newRow("SAP sans variante") << true << false << false << QStringList { "importSAP" } << QStringList();
+        QTest::newRow("Meridiane") << false << false << true << QStringList { "exportMeridiane", "importMeridiane" } << QStringList();
+        QTest::newRow("aucune") << false << true << false << QStringList() << QStringList();
+    }
+    void variantesDuTravailDeNuit()
+    {
+        QFETCH(bool, transfertSap);
+        QFETCH(bool, valdorian);
+        QFETCH(bool, meridiane);
+        QFETCH(QStringList, appels);
+        QFETCH(QStringList, journal);
+        StationDeTest t(le(2, QTime(2, 31)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.TransfertSAP = transfertSap;
+        t.station.parametres.VALDORIAN = valdorian;
+        t.station.parametres.MERIDIANE = meridiane;
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, appels);
+        QCOMPARE(t.lignesJournal(), journal);
+        QVERIFY(QFile::exists(t.station.chemin(QStringLiteral("SauvegardeEPI.dat"))));
+    }
+
+    void alerteDeStockSelonLeNumeroDeMachine()
+    {
+        StationDeTest t(le(2, QTime(17, 13, 0)));
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("Numero Machine"), QStringLiteral("2")));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.VerifierSauvegarde();
+        QVERIFY(taches.appels.isEmpty());
+        t.horloge.reglerHeure(le(2, QTime(17, 13, 1)));
+        sauvegarde.VerifierSauvegarde();
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList { QStringLiteral("alerte") });
+        // Not the server: no nightly job even in its window.
+        t.horloge.reglerHeure(le(3, QTime(2, 31)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList { QStringLiteral("alerte") });
+        t.horloge.reglerHeure(le(3, QTime(17, 20)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels.size(), 2);
+    }
+
+    void numeroDeMachineTropGrandJournaliseAChaqueAppel()
+    {
+        StationDeTest t(le(2, QTime(2, 31)));
+        t.station.parametres.MachineServeur = true;
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("Numero Machine"), QStringLiteral("49")));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.VerifierSauvegarde();
+        sauvegarde.VerifierSauvegarde();
+        QVERIFY(taches.appels.isEmpty());
+        QCOMPARE(t.contextesJournal(), QStringList({ "VerifierSauvegarde", "VerifierSauvegarde" }));
+    }
+
+    void copieCoherenteVersLesDeuxCibles()
+    {
+        StationDeTest t;
+        Base& base = t.ouvrirBase();
+        for (int i = 1; i <= 200; ++i)
+            QVERIFY(base.executer(QStringLiteral("INSERT INTO Sites VALUES (?, ?)"), { i, QStringLiteral("Site %1").arg(i) }).isActive());
+        // Another station process is in the middle of a write: the backup holds only committed rows.
+        const std::unique_ptr<Base> autre = base.nouvelleConnexion();
+        QVERIFY(autre->commencerTransaction());
+        QVERIFY(autre->executer(QStringLiteral("INSERT INTO Sites VALUES (999, 'pas encore')")).isActive());
+
+        Systeme systeme;
+        QTemporaryDir cle;
+        QTemporaryDir chemin;
+        systeme.disque(QStringLiteral("sda"), false, { QStringLiteral("sda1") });
+        systeme.disque(QStringLiteral("sdb"), true, { QStringLiteral("sdb1") });
+        systeme.monter({ QStringLiteral("/dev/sda1 / ext4 rw 0 0"), QStringLiteral("/dev/sdb1 %1 vfat rw 0 0").arg(cle.path()) });
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), SectionBase, QStringLiteral("CheminSauvegarde"), chemin.path()));
+        QVERIFY(t.dossier.ecrire(QStringLiteral("SauvegardeEPI.dat"), "ancienne sauvegarde"));
+        Systeme::ecrire(chemin.filePath(QStringLiteral("SauvegardeEPI.dat")), "ancienne copie");
+
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        sauvegarde.setSourcesSysteme(systeme.montages(), systeme.sys());
+        const QDateTime avant = t.horloge.maintenant();
+        sauvegarde.SauvegarderBase();
+        autre->annulerTransaction();
+
+        const QString locale = t.station.chemin(QStringLiteral("SauvegardeEPI.dat"));
+        QCOMPARE(compterLignes(locale, QStringLiteral("Sites")), 200);
+        const QByteArray octets = t.dossier.lire(QStringLiteral("SauvegardeEPI.dat"));
+        QCOMPARE(QFile(cle.filePath(QStringLiteral("SauvegardeEPI.dat"))).size(), octets.size());
+        QFile copieCle(cle.filePath(QStringLiteral("SauvegardeEPI.dat")));
+        QVERIFY(copieCle.open(QIODevice::ReadOnly));
+        QCOMPARE(copieCle.readAll(), octets);
+        QFile copieChemin(chemin.filePath(QStringLiteral("SauvegardeEPI.dat")));
+        QVERIFY(copieChemin.open(QIODevice::ReadOnly));
+        QCOMPARE(copieChemin.readAll(), octets);
+        // The old copy was deleted, then half a second passed before the new one.
+        QCOMPARE(avant.msecsTo(t.horloge.maintenant()), 500);
+        QVERIFY(t.contextesJournal().isEmpty());
+        QVERIFY(!QFile::exists(locale + QStringLiteral(".tmp")));
+    }
+
+    void cibleNonInscriptibleJournaliseeSansBloquerLAutre()
+    {
+        StationDeTest t;
+        t.ouvrirBase();
+        Systeme systeme;
+        QTemporaryDir cle;
+        systeme.disque(QStringLiteral("sdb"), true, { QStringLiteral("sdb1") });
+        systeme.monter({ QStringLiteral("/dev/sdb1 %1 vfat rw 0 0").arg(cle.path()) });
+        // A path that names a file is no folder to write into.
+        QVERIFY(t.dossier.ecrire(QStringLiteral("pas-un-dossier"), "x"));
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), SectionBase, QStringLiteral("CheminSauvegarde"),
+            t.dossier.chemin(QStringLiteral("pas-un-dossier"))));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        sauvegarde.setSourcesSysteme(systeme.montages(), systeme.sys());
+        sauvegarde.SauvegarderBase();
+        QVERIFY(QFile::exists(cle.filePath(QStringLiteral("SauvegardeEPI.dat"))));
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
+        QCOMPARE(t.dossier.lire(QStringLiteral("pas-un-dossier")), QByteArray("x"));
+    }
+
+    void sansSauvegardeAutomatiqueRienNEstEcrit()
+    {
+        StationDeTest t;
+        t.station.parametres.SauvegardeAutomatique = false;
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.SauvegarderBase();
+        QVERIFY(!t.dossier.existe(QStringLiteral("SauvegardeEPI.dat")));
+    }
+
+    void baseFermeeJournalisee()
+    {
+        StationDeTest t;
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.SauvegarderBase();
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
+    }
+
+    void dossierLocalSansBlancs_data()
+    {
+        QTest::addColumn<bool>("sansBlancsExiste");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("dossier sans blancs present") << true << "poste1/SauvegardeEPI.dat";
+        QTest::newRow("absent: le dossier du poste") << false << "poste 1/SauvegardeEPI.dat";
+    }
+    void dossierLocalSansBlancs()
+    {
+        QFETCH(bool, sansBlancsExiste);
+        QFETCH(QString, attendu);
+        StationDeTest t(le(2, QTime(10, 0)), QStringLiteral("poste 1"));
+        if (sansBlancsExiste)
+            QVERIFY(QDir().mkpath(t.dossier.chemin(QStringLiteral("poste1"))));
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.SauvegarderBase();
+        QVERIFY(t.dossier.existe(attendu));
+        QCOMPARE(compterLignes(t.dossier.chemin(attendu), QStringLiteral("TypeMouvement")), 1);
+    }
+
+    void lecteurAmovible_data()
+    {
+        QTest::addColumn<QStringList>("montages");
+        QTest::addColumn<bool>("trouve");
+        QTest::addColumn<QString>("cible");
+        QTest::newRow("le dernier l'emporte")
+            << QStringList { "/dev/sda1 / ext4 rw 0 0", "/dev/sdb1 /media/cle\\040USB vfat rw 0 0", "tmpfs /tmp tmpfs rw 0 0",
+                   "/dev/sdc /media/autre vfat rw 0 0", "/dev/sda2 /home ext4 rw 0 0" }
+            << true << "/media/autre";
+        QTest::newRow("nom avec blanc") << QStringList { "/dev/sdb1 /media/cle\\040USB vfat rw 0 0" } << true << "/media/cle USB";
+        QTest::newRow("disquette seule") << QStringList { "/dev/fd0 /media/floppy vfat rw 0 0" } << false << "";
+        QTest::newRow("disques fixes seuls") << QStringList { "/dev/sda1 / ext4 rw 0 0" } << false << "";
+    }
+    void lecteurAmovible()
+    {
+        QFETCH(QStringList, montages);
+        QFETCH(bool, trouve);
+        QFETCH(QString, cible);
+        StationDeTest t;
+        Systeme systeme;
+        systeme.disque(QStringLiteral("sda"), false, { QStringLiteral("sda1"), QStringLiteral("sda2") });
+        systeme.disque(QStringLiteral("sdb"), true, { QStringLiteral("sdb1") });
+        systeme.disque(QStringLiteral("sdc"), true);
+        systeme.disque(QStringLiteral("fd0"), true);
+        systeme.monter(montages);
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        sauvegarde.setSourcesSysteme(systeme.montages(), systeme.sys());
+        QCOMPARE(sauvegarde.InitSauvegardeSurCleUSB(), trouve);
+        QCOMPARE(sauvegarde.cibleAmovible(), cible);
+    }
+
+    void montagesIlliblesJournalises()
+    {
+        StationDeTest t;
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        sauvegarde.setSourcesSysteme(t.dossier.chemin(QStringLiteral("absent")), t.dossier.chemin(QStringLiteral("sys")));
+        QVERIFY(!sauvegarde.InitSauvegardeSurCleUSB());
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("InitSauvegardeSurCleUSB") });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSauvegarde)
+#include "tst_sauvegarde.moc"
