@@ -6,16 +6,6 @@
 
 namespace {
 
-QString iniAvec(const QString& section, const QString& lignes)
-{
-    QString ini = ScenarioStation::iniParDefaut();
-    const QString entete = QLatin1Char('[') + section + QStringLiteral("]\n");
-    const qsizetype position = ini.indexOf(entete);
-    if (position < 0)
-        return ini + entete + lignes;
-    return ini.insert(position + entete.size(), lignes);
-}
-
 int compter(const QStringList& liste, const QString& debut)
 {
     return static_cast<int>(std::count_if(liste.begin(), liste.end(), [&](const QString& l) { return l.startsWith(debut); }));
@@ -157,7 +147,7 @@ private slots:
     void coupureAlimentation()
     {
         QFETCH(bool, resetLecteur);
-        ScenarioStation s(iniAvec(QStringLiteral("Badge"), resetLecteur ? QStringLiteral("ResetLecteur=OUI\n") : QStringLiteral("ResetLecteur=NON\n")));
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), resetLecteur ? QStringLiteral("ResetLecteur=OUI\n") : QStringLiteral("ResetLecteur=NON\n")));
         s.chargerAutomate();
         s.demarrerBoucle();
         // An unknown badge: the supply is switched on, and the switch-off armed.
@@ -175,7 +165,7 @@ private slots:
 
     void resetLecteurToutesLes12000Tics()
     {
-        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("ResetLecteur=OUI\n")));
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("ResetLecteur=OUI\n")));
         s.chargerAutomate();
         s.demarrerBoucle();
         // 12 000 ticks of 100 ms: 20 minutes.
@@ -205,7 +195,7 @@ private slots:
     {
         QFETCH(QString, reponse);
         QFETCH(bool, vente);
-        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
         QVERIFY(s.ajouterUtilisateur(QStringLiteral("DURAND"), QStringLiteral("Paul"), QStringLiteral("55667788"), QStringLiteral("4711")));
         s.demarrerBoucle();
         s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("4711")); });
@@ -241,7 +231,7 @@ private slots:
 
     void matriculeAbandonneApresInactivite()
     {
-        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
         s.demarrerBoucle();
         s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("12")); });
         s.horloge.avancer(3000);
@@ -253,7 +243,7 @@ private slots:
 
     void codeMaintenanceTape()
     {
-        ScenarioStation s(iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
         QVERIFY(s.ajouterBadgeMaintenance(QStringLiteral("0609")));
         s.demarrerBoucle();
         s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("0609")); });

@@ -104,6 +104,17 @@ public:
                               "[Badge]\nTypeLecteurBadge=1\nFormatBadge=HE-XXXXXXXX\n");
     }
 
+    // The default settings with `lignes` added at the top of `section`.
+    static QString iniAvec(const QString& section, const QString& lignes)
+    {
+        QString ini = iniParDefaut();
+        const QString entete = QLatin1Char('[') + section + QStringLiteral("]\n");
+        const qsizetype position = ini.indexOf(entete);
+        if (position < 0)
+            return ini + entete + lignes;
+        return ini.insert(position + entete.size(), lignes);
+    }
+
     explicit ScenarioStation(const QString& automatIni = iniParDefaut(),
         const QDateTime& depart = QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0)))
         : dossier(automatIni)
