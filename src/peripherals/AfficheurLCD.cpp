@@ -80,12 +80,12 @@ void AfficheurLCD::envoyer(uint8_t valeur, uint8_t selection)
     const uint8_t bas = static_cast<uint8_t>(((valeur & 0x0F) << 4) | selection);
     m_port.Out32(Port, bas);
     ImpulsionLCD(bas);
+    const MargeFine marge;
+    pauseMicrosecondes(ExecutionUs);
 }
 
 void AfficheurLCD::ImpulsionLCD(uint8_t octet)
 {
-    const MargeFine marge;
     m_port.Out32(Port, static_cast<uint8_t>(octet | Validation));
     m_port.Out32(Port, static_cast<uint8_t>(octet & ~Validation));
-    pauseMicrosecondes(ImpulsionBasseUs);
 }
