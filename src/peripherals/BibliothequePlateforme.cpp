@@ -1,6 +1,7 @@
 #include "peripherals/BibliothequePlateforme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
