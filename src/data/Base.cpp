@@ -58,15 +58,20 @@ std::unique_ptr<Base> Base::ouvrir(const Station& station, const QString& contex
             station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), base->erreurOuverture().text());
         return base;
     }
-    const QString chemin = fichierSqlite(station);
-    auto base = std::make_unique<Base>(std::make_shared<DialecteSqlite>(), chemin, OptionsSqlite);
     QString erreur;
-    if (!QFileInfo::exists(chemin) && !creerFichierSqlite(chemin, erreur)) {
-        station.journal().EnregistrerErreur(contexte, -1, erreur);
+    auto base = ouvrirSqlite(fichierSqlite(station), erreur);
+    if (!base->estOuverte())
+        station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), erreur);
+    return base;
+}
+
+std::unique_ptr<Base> Base::ouvrirSqlite(const QString& chemin, QString& erreur)
+{
+    auto base = std::make_unique<Base>(std::make_shared<DialecteSqlite>(), chemin, OptionsSqlite);
+    if (!QFileInfo::exists(chemin) && !creerFichierSqlite(chemin, erreur))
         return base;
-    }
     if (!base->ouvrirConnexion())
-        station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), base->erreurOuverture().text());
+        erreur = base->erreurOuverture().text();
     return base;
 }
 

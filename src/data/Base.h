@@ -31,6 +31,11 @@ public:
     // leaves the Base closed (see estOuverte / reconnecter).
     static std::unique_ptr<Base> ouvrir(const Station& station, const QString& contexte = QStringLiteral("Base"));
 
+    // The embedded database in `chemin`, created with the full schema when
+    // missing (under a temporary name, renamed once complete). Check
+    // estOuverte(); `erreur` tells why it is not.
+    static std::unique_ptr<Base> ouvrirSqlite(const QString& chemin, QString& erreur);
+
     // A connection to `nomBase` (a file for SQLite, a connection string for
     // ODBC) through the dialect's driver or the `pilote` given; not opened yet.
     Base(std::shared_ptr<const Dialecte> dialecte, const QString& nomBase, const QString& options = {},
