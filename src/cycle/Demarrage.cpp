@@ -1,0 +1,204 @@
+#include "cycle/Demarrage.h"
+
+#include "core/Horloge.h"
+#include "core/LecteurParametres.h"
+#include "core/Minuterie.h"
+#include "core/Station.h"
+#include "cycle/ArretStation.h"
+#include "cycle/BoucleService.h"
+#include "cycle/Ecran.h"
+#include "cycle/FenetreStation.h"
+#include "cycle/FormatBadge.h"
+#include "cycle/Langue.h"
+#include "data/Base.h"
+#include "data/MiseAJourSchema.h"
+#include "data/SchemaBase.h"
+#include "hardware/Automate.h"
+#include "integration/PriseEnMain.h"
+#include "integration/VerificationReseau.h"
+#include "peripherals/PortsSerie.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+
+namespace {
+
+constexpr int SaisieMatricule = 4;
+
+constexpr int MessagePatientezSvp = 30;
+constexpr int ParametreSps = 30;
+const QString ContexteInit = QStringLiteral("Init");
+
+} // namespace
+
+Demarrage::Demarrage(Station& station, const Elements& elements)
+    : m_station(station)
+    , m_elements(elements)
+{
+}
+
+Demarrage::~Demarrage() = default;
+
+Demarrage::Issue Demarrage::Main()
+{
+    LecteurParametres::ecrireModele(m_station.chemin(QStringLiteral("Model.ini")), m_station.dossier(), &m_station.journal());
+    if (!lireConfiguration())
+        return Issue::ErreurConfiguration;
+    ArretStation::EcrireRunning(m_station, true);
+    m_station.catalogue.ChargerMessages(m_station.parametres.Langue);
+    m_station.MachineEnPanne = true;
+
+    chargerFormulaire();
+    if (m_elements.fenetre)
+        m_elements.fenetre->montrer();
+    activerFormulaire();
+    m_station.AffichezMessage(true, QStringLiteral("Initialisation "), QStringLiteral("en cours... "));
+
+    if (m_station.parametres.ColonneExtention8casiers && m_elements.ouvrirCarteExtension)
+        m_station.ExtensionPrete = m_elements.ouvrirCarteExtension();
+    return initialiserAutomate();
+}
+
+bool Demarrage::lireConfiguration()
+{
+    Parametres& parametres = m_station.parametres;
+    parametres = LecteurParametres::lire(m_station.cheminIni(), &m_station.journal());
+    m_station.ChaineConnexion = LecteurParametres::ChaineConnexion(parametres);
+    m_station.ProfilIllimite = parametres.TOUS;
+    m_station.journal().EcrireErreur(ContexteInit, QStringLiteral("Starting machine"));
+    if (parametres.NbMachine < 1) {
+        erreurConfiguration(QStringLiteral("Erreur de configuration AUTOMAT.INI"));
+        return false;
+    }
+    // All ten machine types are required, whatever NbMachine says.
+    for (int type : parametres.TypeMachine) {
+        if (type == 0) {
+            erreurConfiguration(QStringLiteral("Erreur configuration AUTOMAT.INI"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void Demarrage::erreurConfiguration(const QString& texteJournal)
+{
+    m_station.journal().EcrireErreur(ContexteInit, texteJournal);
+    m_station.AffichezMessage(true, QStringLiteral("Erreur configuration AUTOMAT.INI"), QString());
+}
+
+QString Demarrage::texteVersion() const
+{
+    return QStringLiteral("Version: ") + QCoreApplication::applicationVersion() + QStringLiteral("  - Base: ")
+        + QLatin1String(SchemaBase::Version);
+}
+
+void Demarrage::chargerFormulaire()
+{
+    const Parametres& parametres = m_station.parametres;
+    if (m_elements.boucle)
+        m_elements.boucle->TimerLectureCarte()->stop();
+    if (parametres.DemmarrerPcAny && m_elements.priseEnMain)
+        m_elements.priseEnMain->LancerPcAnywhere();
+    FenetreStation* fenetre = m_elements.fenetre;
+    if (fenetre && (parametres.NumeroMachine != 1 || parametres.NbMachine != 1)) {
+        fenetre->afficherStatut(1, QStringLiteral("Machine No: %1 - Nbre Machine: %2").arg(parametres.NumeroMachine).arg(parametres.NbMachine));
+    }
+    if (fenetre)
+        fenetre->afficherStatut(0, texteVersion());
+    if (m_elements.ecran) {
+        m_elements.ecran->CacherBarreTache();
+        if (parametres.EcranTactile)
+            m_elements.ecran->cacherCurseur();
+    }
+    if (parametres.TypeLecteurBadge == SaisieMatricule) {
+        Langue::appliquerMessageAttente(m_station);
+    } else if (!m_elements.source) {
+        // A reader kind without a driver here cannot read badges.
+        if (m_elements.boucle)
+            m_elements.boucle->TimerLectureCarte()->stop();
+        m_station.MachineEnPanne = true;
+        m_lecteurEnPanne = true;
+        m_station.AffichezMessage(true, QStringLiteral("ERREUR INIT LECTEUR "), QStringLiteral("BADGE"));
+        m_station.journal().EcrireErreur(QStringLiteral("LecteurBadge"), QStringLiteral("ERREUR INIT LECTEUR BADGE"));
+    }
+    if (!parametres.EcranTactile && m_elements.initialiserLCD)
+        m_elements.initialiserLCD();
+    if (!m_station.MachineEnPanne)
+        m_station.afficherAttente();
+}
+
+void Demarrage::activerFormulaire()
+{
+    const Parametres& parametres = m_station.parametres;
+    BoucleService* boucle = m_elements.boucle;
+    if (m_elements.ecran)
+        m_elements.ecran->ChangerResolutionEcran();
+    if (parametres.TempoDemmarrage) {
+        if (boucle)
+            boucle->TimerLectureCarte()->stop();
+        m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientezSvp), QString());
+        m_station.horloge().AttendreSecondes(SecondesTempoDemarrage);
+    }
+    m_base = Base::ouvrir(m_station, QStringLiteral("Form_Activate"));
+    m_station.setBase(m_base.get());
+    if (!m_base->estOuverte()) {
+        // The rest of the activation needs the database.
+        if (m_elements.reseau)
+            m_elements.reseau->VerifierConnexionReseau();
+        return;
+    }
+    MiseAJourSchema(m_station, *m_base).VerifVersionBase();
+    if (parametres.TypeLecteurBadge == SaisieMatricule && m_elements.fenetre)
+        m_elements.fenetre->activerClavierEcran(true);
+    PortsSerie::RechercherPortLecteurBadge(m_station);
+    if (m_elements.format)
+        m_elements.format->InitFormatBadge(m_station);
+    if (boucle)
+        boucle->TimerLectureCarte()->start();
+    if (m_elements.fenetre) {
+        m_elements.fenetre->allumerLampe();
+        m_elements.fenetre->donnerFocus();
+    }
+}
+
+Demarrage::Issue Demarrage::initialiserAutomate()
+{
+    const Parametres& parametres = m_station.parametres;
+    Automate* automate = m_elements.automate;
+    if (!automate) {
+        enPanne(QStringLiteral("Erreur Init Grafcet "), QStringLiteral("Init grafcet not ok"), -1);
+        return Issue::EnPanne;
+    }
+    const int init = automate->init_grafcet(parametres.SPS ? ParametreSps : 0);
+    if (init != 0) {
+        enPanne(QStringLiteral("Erreur Init Grafcet "), QStringLiteral("Init grafcet not ok"), init);
+        return Issue::EnPanne;
+    }
+    const auto initMoteur = [&] { return parametres.SPS ? automate->InitMotor() : automate->InitMoteur(); };
+    int moteur = initMoteur();
+    if (moteur != 0) {
+        m_station.AffichezMessage(true, QStringLiteral("2ème tentative "), QStringLiteral("en cours... "));
+        m_station.horloge().AttendreSecondes(SecondesAvantSecondeTentative);
+        moteur = initMoteur();
+    }
+    if (moteur != 0) {
+        enPanne(QStringLiteral("Erreur Init moteur "), QStringLiteral("Init noteur not ok"), moteur);
+        return Issue::EnPanne;
+    }
+    if (m_lecteurEnPanne) {
+        // Motors ready, but no badge can be read: the station stays out of order.
+        m_station.AffichezMessage(true, QStringLiteral("ERREUR INIT LECTEUR "), QStringLiteral("BADGE"));
+        return Issue::EnPanne;
+    }
+    m_station.MachineEnPanne = false;
+    m_station.afficherAttente();
+    return Issue::EnService;
+}
+
+void Demarrage::enPanne(const QString& ligne1, const QString& contexte, int code)
+{
+    m_station.MachineEnPanne = true;
+    m_station.AffichezMessage(true, ligne1, QStringLiteral("EN PANNE !"));
+    m_station.journal().EcrireErreur(contexte, QStringLiteral("erreur grafcet no: ") + QString::number(code));
+    ArretStation::EcrireRunning(m_station, false);
+}

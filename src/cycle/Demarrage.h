@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Automate;
+class Base;
+class BoucleService;
+class Ecran;
+class FenetreStation;
+class FormatBadge;
+class PriseEnMain;
+class SourceTrames;
+class Station;
+class VerificationReseau;
+
+// Start-up of the station, step by step: settings template, settings,
+// configuration checks, run state, catalogue, the main form's load and first
+// activation (database, schema, reader port, badge format, service timer),
+// then the automaton and its motors, which put the station in service or
+// leave it out of order.
+class Demarrage
+{
+public:
+    static constexpr int SecondesAvantSecondeTentative = 60;
+    static constexpr int SecondesTempoDemarrage = 30;
+
+    struct Elements
+    {
+        FenetreStation* fenetre = nullptr;
+        Ecran* ecran = nullptr;
+        BoucleService* boucle = nullptr;
+        FormatBadge* format = nullptr;
+        VerificationReseau* reseau = nullptr;
+        PriseEnMain* priseEnMain = nullptr;
+        Automate* automate = nullptr;
+        // The badge reader of the configured kind; none for typed staff numbers.
+        SourceTrames* source = nullptr;
+        // Keypad cabinets: prepares the LCD display.
+        std::function<void()> initialiserLCD;
+        // The USB I/O board of the 8-locker extension column; true when open.
+        std::function<bool()> ouvrirCarteExtension;
+    };
+
+    enum class Issue
+    {
+        EnService,
+        EnPanne,
+        ErreurConfiguration,
+    };
+
+    Demarrage(Station& station, const Elements& elements);
+    ~Demarrage();
+
+    // The whole start-up; the settings file is read from the station folder.
+    Issue Main();
+
+    // Steps, in their order.
+    bool lireConfiguration();
+    void chargerFormulaire();
+    void activerFormulaire();
+    Issue initialiserAutomate();
+
+    // The database opened by the first activation (owned here).
+    Base* base() const { return m_base.get(); }
+    QString texteVersion() const;
+
+private:
+    void enPanne(const QString& ligne1, const QString& contexte, int code);
+    void erreurConfiguration(const QString& texteJournal);
+
+    Station& m_station;
+    Elements m_elements;
+    std::unique_ptr<Base> m_base;
+    bool m_lecteurEnPanne = false;
+};

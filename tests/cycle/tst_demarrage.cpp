@@ -1,0 +1,235 @@
+#include "support/ScenarioStation.h"
+
+#include "core/FnVeradav.h"
+#include "cycle/Demarrage.h"
+#include "cycle/FenetreStation.h"
+#include "cycle/InstanceUnique.h"
+
+#include <QTest>
+
+namespace {
+
+class FenetreEspion : public FenetreStation
+{
+public:
+    void montrer() override { ++montree; }
+    void afficherStatut(int index, const QString& texte) override { statuts[index] = texte; }
+    void activerClavierEcran(bool actif) override { clavierActif = actif; }
+    void allumerLampe() override { lampe = true; }
+    void donnerFocus() override {}
+
+    int montree = 0;
+    QMap<int, QString> statuts;
+    bool clavierActif = false;
+    bool lampe = false;
+};
+
+struct Demarreur
+{
+    explicit Demarreur(ScenarioStation& s, bool avecAutomate = true)
+        : scenario(s)
+    {
+        if (avecAutomate)
+            automate = &s.chargerAutomate();
+        else
+            automate = (s.automate = std::make_unique<AutomateGrafcet>(s.station)).get();
+        s.demarrerBoucle();
+        s.boucle->TimerLectureCarte()->stop();
+        Demarrage::Elements elements;
+        elements.fenetre = &fenetre;
+        elements.ecran = &s.ecranBureau;
+        elements.boucle = s.boucle.get();
+        elements.format = &s.format;
+        elements.reseau = &s.reseau;
+        elements.automate = automate;
+        elements.source = &s.lecteur;
+        demarrage = std::make_unique<Demarrage>(s.station, elements);
+    }
+
+    QString running() const
+    {
+        return FnVeradav::LireIniString(scenario.station.chemin(QStringLiteral("RUNAUTO.INI")), QStringLiteral("Application"),
+            QStringLiteral("Running"), QStringLiteral("absent"));
+    }
+
+    ScenarioStation& scenario;
+    Automate* automate = nullptr;
+    FenetreEspion fenetre;
+    std::unique_ptr<Demarrage> demarrage;
+};
+
+} // namespace
+
+class TestDemarrage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void moteurQuiEchoueUneFoisPuisReussit()
+    {
+        ScenarioStation s;
+        QVERIFY(s.dossier.ecrireTexte(QStringLiteral("simulateur.ini"), QStringLiteral("[EchecsUneFois]\nInitMoteur=5\n")));
+        Demarreur d(s);
+        const QDateTime debut = s.horloge.maintenant();
+
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
+
+        QVERIFY(debut.secsTo(s.horloge.maintenant()) >= 60);
+        QVERIFY(s.ecran.aAffiche(QStringLiteral("2ème tentative "), QStringLiteral("en cours... ")));
+        QVERIFY(!s.station.MachineEnPanne);
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.MessageAttente());
+        QCOMPARE(s.appelsAutomate().filter(QStringLiteral("InitMoteur")),
+            (QStringList { QStringLiteral("InitMoteur() = 5"), QStringLiteral("InitMoteur() = 0") }));
+        QCOMPARE(d.running(), QStringLiteral("OUI"));
+        QVERIFY(s.boucle->TimerLectureCarte()->isActive());
+        QVERIFY(d.fenetre.lampe);
+        QCOMPARE(d.fenetre.montree, 1);
+        QVERIFY(d.fenetre.statuts.value(0).endsWith(QStringLiteral("  - Base: 011")));
+        QVERIFY(!d.fenetre.statuts.contains(1));
+        QVERIFY(s.dossier.existe(QStringLiteral("Model.ini")));
+    }
+
+    void automateEnPanne_data()
+    {
+        QTest::addColumn<QString>("simulateur");
+        QTest::addColumn<bool>("bibliotheque");
+        QTest::addColumn<QString>("ligne1");
+        QTest::addColumn<QString>("journal");
+
+        QTest::newRow("moteur deux fois") << "[Echecs]\nInitMoteur=7\n" << true << "Erreur Init moteur "
+                                          << "Init noteur not ok: erreur grafcet no: 7";
+        QTest::newRow("init_grafcet") << "[Echecs]\ninit_grafcet=3\n" << true << "Erreur Init Grafcet "
+                                      << "Init grafcet not ok: erreur grafcet no: 3";
+        QTest::newRow("bibliotheque absente") << "" << false << "Erreur Init Grafcet "
+                                              << "Init grafcet not ok: erreur grafcet no: -1";
+    }
+
+    void automateEnPanne()
+    {
+        QFETCH(QString, simulateur);
+        QFETCH(bool, bibliotheque);
+        QFETCH(QString, ligne1);
+        QFETCH(QString, journal);
+        ScenarioStation s;
+        if (!simulateur.isEmpty())
+            QVERIFY(s.dossier.ecrireTexte(QStringLiteral("simulateur.ini"), simulateur));
+        Demarreur d(s, bibliotheque);
+
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnPanne);
+        QVERIFY(s.station.MachineEnPanne);
+        QCOMPARE(s.afficheur.ligne1(), ligne1);
+        QCOMPARE(s.afficheur.ligne2(), QStringLiteral("EN PANNE !"));
+        QVERIFY2(s.lignesJournal().contains(journal), qPrintable(s.lignesJournal().join(QLatin1Char('\n'))));
+        QCOMPARE(d.running(), QStringLiteral("NON"));
+
+        // Out of order: a badge is not even read.
+        s.lecteur.trames.enqueue(QStringLiteral("0000007B"));
+        s.horloge.avancer(3000);
+        QCOMPARE(s.lecteur.lectures, 0);
+    }
+
+    void controleurSps()
+    {
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Machine"), QStringLiteral("SPS=OUI\n")));
+        Demarreur d(s);
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
+        const QStringList appels = s.appelsAutomate();
+        QVERIFY(appels.contains(QStringLiteral("init_grafcet(30) = 0")));
+        QVERIFY(appels.contains(QStringLiteral("InitMotor() = 0")));
+        QVERIFY(appels.filter(QStringLiteral("InitMoteur")).isEmpty());
+    }
+
+    void erreurDeConfiguration_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("journal");
+
+        QTest::newRow("NbMachine 0") << "[Machine]\nNbMachine=0\n[Type]\nMachine1=1\n"
+                                     << "Init: Erreur de configuration AUTOMAT.INI";
+        QTest::newRow("sans automat.ini") << "" << "Init: Erreur de configuration AUTOMAT.INI";
+        QTest::newRow("type de la machine 2 absent") << "[Machine]\nNbMachine=1\n[Type]\nMachine1=1\n"
+                                                     << "Init: Erreur configuration AUTOMAT.INI";
+    }
+
+    void erreurDeConfiguration()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, journal);
+        ScenarioStation s;
+        QFile::remove(s.station.cheminIni());
+        if (!ini.isEmpty())
+            QVERIFY(s.dossier.ecrireTexte(QStringLiteral("automat.ini"), ini));
+        Demarreur d(s);
+
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::ErreurConfiguration);
+        QVERIFY(s.lignesJournal().contains(QStringLiteral("Init: Starting machine")));
+        QVERIFY(s.lignesJournal().contains(journal));
+        QVERIFY(s.ecran.aAffiche(QStringLiteral("Erreur configuration AUTOMAT.INI"), QString()));
+        QCOMPARE(d.running(), QStringLiteral("absent"));
+        QCOMPARE(d.fenetre.montree, 0);
+        QVERIFY(s.appelsAutomate().isEmpty());
+    }
+
+    void plusieursMachines()
+    {
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Machine"), QStringLiteral("NbMachine=3\nNumero Machine=2\n")));
+        Demarreur d(s);
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
+        QCOMPARE(d.fenetre.statuts.value(1), QStringLiteral("Machine No: 2 - Nbre Machine: 3"));
+    }
+
+    void lecteurSansPilote()
+    {
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=6\n")));
+        Demarreur d(s);
+        Demarrage::Elements sansLecteur;
+        sansLecteur.boucle = s.boucle.get();
+        sansLecteur.format = &s.format;
+        sansLecteur.automate = d.automate;
+        Demarrage demarrage(s.station, sansLecteur);
+        QCOMPARE(demarrage.Main(), Demarrage::Issue::EnPanne);
+        QVERIFY(s.station.MachineEnPanne);
+        QCOMPARE(s.afficheur.ligne1(), QStringLiteral("ERREUR INIT LECTEUR "));
+        QCOMPARE(s.afficheur.ligne2(), QStringLiteral("BADGE"));
+        QVERIFY(s.lignesJournal().contains(QStringLiteral("LecteurBadge: ERREUR INIT LECTEUR BADGE")));
+        // The motors were still initialised.
+        QVERIFY(s.appelsAutomate().contains(QStringLiteral("InitMoteur() = 0")));
+    }
+
+    void saisieDuMatricule()
+    {
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
+        Demarreur d(s);
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
+        QCOMPARE(s.station.catalogue.MessageAttente(), s.station.catalogue.message(5));
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.message(5));
+        QVERIFY(d.fenetre.clavierActif);
+    }
+
+    void tempoDeDemarrage()
+    {
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Machine"), QStringLiteral("TempoDemmarrage=OUI\n")));
+        Demarreur d(s);
+        const QDateTime debut = s.horloge.maintenant();
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
+        QVERIFY(debut.secsTo(s.horloge.maintenant()) >= 30);
+        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
+    }
+
+    void uneSeuleInstanceParDossier()
+    {
+        DossierStation dossier;
+        InstanceUnique premiere(dossier.dossier());
+        QVERIFY(premiere.acquerir());
+        InstanceUnique seconde(dossier.dossier());
+        QVERIFY(!seconde.acquerir());
+        DossierStation autre;
+        InstanceUnique ailleurs(autre.dossier());
+        QVERIFY(ailleurs.acquerir());
+        premiere.liberer();
+        QVERIFY(seconde.acquerir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemarrage)
+#include "tst_demarrage.moc"
