@@ -97,9 +97,10 @@ void LecteurSerieBadge::finDeTic()
 
 void LecteurSerieBadge::surErreur(QSerialPort::SerialPortError erreur)
 {
-    if (erreur != QSerialPort::ResourceError)
+    if (erreur != QSerialPort::ResourceError && erreur != QSerialPort::ReadError)
         return;
-    // The device went away: log it and let the next tick reopen it.
+    // The device went away (a hung-up line keeps failing every read): close
+    // it, log it, and let the next tick reopen it.
     m_station.journal().EcrireErreur(Contexte, QStringLiteral("Port du lecteur perdu: ") + m_port.errorString());
     m_echecSignale = true;
     FermerComLecteurCarte();
