@@ -144,6 +144,12 @@ QSqlDatabase Base::connexion() const
 QSqlQuery Base::executer(const QString& sql, const QVariantList& valeurs) const
 {
     QSqlQuery requete(connexion());
+    // Without values the text runs as it is: DDL and BACKUP are not all
+    // accepted as prepared statements by the server's driver.
+    if (valeurs.isEmpty()) {
+        requete.exec(sql);
+        return requete;
+    }
     if (!requete.prepare(sql))
         return requete;
     for (const QVariant& valeur : valeurs)
