@@ -140,11 +140,9 @@ void Sauvegarde::SauvegarderBase()
     if (!FnVeradav::RepertoireAccessible(local))
         local = m_station.dossier();
     const QString nom = nomFichier(m_station.parametres.Nom);
+    // The previous backup is replaced only by a complete new one: the dialect
+    // writes beside it and renames (SQLite) or overwrites it (SQL Server, WITH INIT).
     const QString fichier = QDir(local).filePath(nom);
-    if (QFile::exists(fichier) && !QFile::remove(fichier)) {
-        journal.EcrireErreur(contexte, QStringLiteral("impossible de supprimer ") + fichier);
-        return;
-    }
     QSqlDatabase db = base->connexion();
     QString erreur;
     if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, fichier, erreur)) {
@@ -171,18 +169,24 @@ bool Sauvegarde::copier(const QString& source, const QString& dossier)
     const QString contexte = QStringLiteral("SauvegarderBase");
     const JournalErreurs& journal = m_station.journal();
     const QString cible = QDir(dossier).filePath(QFileInfo(source).fileName());
+    // Copied under a temporary name first: a full or read-only drive keeps
+    // its previous copy and never shows a truncated file under the backup's name.
+    const QString provisoire = cible + QStringLiteral(".tmp");
+    QFile::remove(provisoire);
+    if (!QFile::copy(source, provisoire)) {
+        QFile::remove(provisoire);
+        journal.EcrireErreur(contexte, QStringLiteral("copie impossible vers ") + cible);
+        return false;
+    }
     if (QFile::exists(cible)) {
         if (!QFile::remove(cible)) {
+            QFile::remove(provisoire);
             journal.EcrireErreur(contexte, QStringLiteral("impossible de supprimer ") + cible);
             return false;
         }
         m_station.horloge().attendreMs(500);
     }
-    // Copied under a temporary name first: a full drive never leaves a
-    // truncated file under the backup's name.
-    const QString provisoire = cible + QStringLiteral(".tmp");
-    QFile::remove(provisoire);
-    if (!QFile::copy(source, provisoire) || !QFile::rename(provisoire, cible)) {
+    if (!QFile::rename(provisoire, cible)) {
         QFile::remove(provisoire);
         journal.EcrireErreur(contexte, QStringLiteral("copie impossible vers ") + cible);
         return false;

@@ -301,6 +301,42 @@ private slots:
         QCOMPARE(t.dossier.lire(QStringLiteral("pas-un-dossier")), QByteArray("x"));
     }
 
+    void copieImpossibleGardeLaCopiePrecedente()
+    {
+        StationDeTest t;
+        t.ouvrirBase();
+        QTemporaryDir chemin;
+        Systeme::ecrire(chemin.filePath(QStringLiteral("SauvegardeEPI.dat")), "copie d'hier");
+        // Something in the way of the copy's temporary name.
+        QVERIFY(QDir(chemin.path()).mkpath(QStringLiteral("SauvegardeEPI.dat.tmp/occupe")));
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), SectionBase, QStringLiteral("CheminSauvegarde"), chemin.path()));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.SauvegarderBase();
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
+        QFile copie(chemin.filePath(QStringLiteral("SauvegardeEPI.dat")));
+        QVERIFY(copie.open(QIODevice::ReadOnly));
+        QCOMPARE(copie.readAll(), QByteArray("copie d'hier"));
+        QVERIFY(t.dossier.existe(QStringLiteral("SauvegardeEPI.dat")));
+    }
+
+    void sauvegardeEchoueeGardeLaPrecedente()
+    {
+        StationDeTest t;
+        t.ouvrirBase();
+        QVERIFY(t.dossier.ecrire(QStringLiteral("SauvegardeEPI.dat"), "sauvegarde d'hier"));
+        // The database file vanishes under the open connection.
+        QVERIFY(QFile::remove(t.dossier.chemin(QStringLiteral("EPI.db"))));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.SauvegarderBase();
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
+        QCOMPARE(t.dossier.lire(QStringLiteral("SauvegardeEPI.dat")), QByteArray("sauvegarde d'hier"));
+        QVERIFY(!t.dossier.existe(QStringLiteral("SauvegardeEPI.dat.tmp")));
+    }
+
     void sansSauvegardeAutomatiqueRienNEstEcrit()
     {
         StationDeTest t;
