@@ -6,12 +6,12 @@
 #include "data/Transaction.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlError>
 
 #include <array>
-#include <functional>
 
 namespace {
 
