@@ -4,6 +4,7 @@
 #include "cycle/FormatBadge.h"
 #include "cycle/Langue.h"
 #include "data/Base.h"
+#include "data/MiseAJourSchema.h"
 #include "integration/VerificationReseau.h"
 
 #include <QSqlError>
@@ -24,6 +25,13 @@ QString texte(const QSqlQuery& ligne, const char* colonne)
 int nombre(const QSqlQuery& ligne, const char* colonne)
 {
     return ligne.value(QLatin1String(colonne)).toInt();
+}
+
+// Databases older than the lookup procedure are read through the view.
+int versionSchema(const Base& base)
+{
+    QSqlQuery info = base.executer(QStringLiteral("SELECT VD FROM InfoSociete"));
+    return info.next() ? MiseAJourSchema::versionDe(info.value(0).toString()) : MiseAJourSchema::VersionCible;
 }
 
 } // namespace
@@ -63,7 +71,9 @@ QString Identification::chercherBadge(const QString& badge)
         erreurBase(QStringLiteral("BadgeIndentifie"), base ? base->erreurOuverture() : QSqlError());
         return {};
     }
-    QSqlQuery ligne = base->BadgeIndentifie(badge);
+    QSqlQuery ligne = versionSchema(*base) < MiseAJourSchema::VersionCible
+        ? base->executer(QStringLiteral("SELECT ") + ColonnesVue + QStringLiteral(" FROM GrUtilisateur WHERE NoBadge = ?"), { badge })
+        : base->BadgeIndentifie(badge);
     if (!ligne.isActive()) {
         erreurBase(QStringLiteral("BadgeIndentifie"), ligne.lastError());
         return {};

@@ -2,6 +2,8 @@
 
 #include "core/FnVeradav.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -250,6 +252,32 @@ private slots:
         s.horloge.avancer(3000);
         QCOMPARE(s.menu.ouvertures, 1);
         QVERIFY(s.station.cycle.SaisieClavier.isEmpty());
+    }
+
+    void reseauVerifieToutesLesTroisMinutes()
+    {
+        ScenarioStation s;
+        s.demarrerBoucle();
+        const QString fichier = Base::fichierSqlite(s.station);
+        // The database goes away a minute in, and comes back at five minutes.
+        s.horloge.programmer(60000, [&] {
+            s.base->connexion().close();
+            QFile::rename(fichier, fichier + QStringLiteral(".ailleurs"));
+            QDir().mkdir(fichier);
+        });
+        s.horloge.programmer(300000, [&] {
+            QDir().rmdir(fichier);
+            QFile::rename(fichier + QStringLiteral(".ailleurs"), fichier);
+        });
+        s.horloge.avancer(179000);
+        QVERIFY(s.indicateur.etats.isEmpty());
+        s.horloge.avancer(5000);
+        QCOMPARE(s.indicateur.etats, QList<bool> { false });
+        QVERIFY(s.lignesJournal().contains(QStringLiteral("VerifierConnexionReseau: Coupure reseau Ethernet")));
+        QVERIFY(s.ecran.aAffiche(QStringLiteral("PROBLEME DE RESEAU"), QString()));
+        s.horloge.avancer(180000);
+        QCOMPARE(s.indicateur.etats.last(), true);
+        QVERIFY(s.base->estOuverte());
     }
 
     void horsServiceNeServiraPersonne()

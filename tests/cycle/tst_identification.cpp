@@ -137,6 +137,26 @@ private slots:
         QVERIFY(s.contextesJournal().contains(QStringLiteral("MatriculeIndentifie")));
     }
 
+    void baseAnterieureLueParLaVue_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("reponse");
+        // Without the view, only the procedure path still finds the badge.
+        QTest::newRow("011 procedure") << "011" << "OK";
+        QTest::newRow("010 vue") << "010" << "";
+    }
+
+    void baseAnterieureLueParLaVue()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, reponse);
+        ScenarioStation s;
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("123"), QStringLiteral("4711")));
+        QVERIFY(s.executer(QStringLiteral("UPDATE InfoSociete SET VD = ?"), { version }));
+        QVERIFY(s.executer(QStringLiteral("DROP VIEW GrUtilisateur")));
+        QCOMPARE(s.identification.BadgeIndentifie(QStringLiteral("123")), reponse);
+    }
+
     void enregistrerNoBadge_data()
     {
         QTest::addColumn<bool>("uneFois");
