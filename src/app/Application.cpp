@@ -11,6 +11,7 @@
 #include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
+#include "data/DonneesDemo.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,7 +36,7 @@ struct Options
     QCommandLineOption creerJournal { QStringLiteral("creer-journal"),
         QStringLiteral("Create an empty error log MAINTEN.MDB in the station folder and exit.") };
     QCommandLineOption demo { QStringLiteral("demo"),
-        QStringLiteral("Run the station on the demo station folder DIR, created first if it does not exist."),
+        QStringLiteral("Run the station on the demo station folder DIR, created first unless it already holds a station."),
         QStringLiteral("DIR") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
         QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
@@ -116,23 +117,6 @@ int executerSansFenetre(int argc, char* argv[])
     return creerJournal(dossierStation(parser, options));
 }
 
-// A station folder with just what the station needs to start: one cabinet,
-// the embedded database, an error log.
-bool creerDossierDemo(const QString& dossier)
-{
-    if (!QDir().mkpath(dossier))
-        return false;
-    const QString ini = QDir(dossier).filePath(QStringLiteral("automat.ini"));
-    const QString base = QStringLiteral("Base de donn\u00e9e");
-    bool ecrit = FnVeradav::EcrireIniString(ini, base, QStringLiteral("Moteur"), QStringLiteral("SQLITE"))
-        && FnVeradav::EcrireIniString(ini, QStringLiteral("Machine"), QStringLiteral("NbMachine"), QStringLiteral("1"))
-        && FnVeradav::EcrireIniString(ini, QStringLiteral("Machine"), QStringLiteral("Numero Machine"), QStringLiteral("1"))
-        && FnVeradav::EcrireIniString(ini, QStringLiteral("Machine"), QStringLiteral("Langue"), QStringLiteral("FR"));
-    for (int machine = 1; ecrit && machine <= 10; ++machine)
-        ecrit = FnVeradav::EcrireIniString(ini, QStringLiteral("Type"), QStringLiteral("Machine%1").arg(machine), QStringLiteral("1"));
-    return ecrit && JournalErreurs(FnVeradav::CheminAvecBackslash(QDir(dossier).absolutePath())).creer();
-}
-
 int executerStation(QApplication& application, const QString& dossier, const QCommandLineParser& parser, const Options& options)
 {
     HorlogeSysteme horloge;
@@ -185,9 +169,13 @@ int executerAvecFenetre(int argc, char* argv[])
         return 1;
     }
     const QString dossier = dossierStation(parser, options);
-    if (parser.isSet(options.demo) && !QDir(dossier).exists() && !creerDossierDemo(dossier)) {
-        erreur(QStringLiteral("cannot create the demo station folder %1").arg(dossier));
-        return 1;
+    // A demo folder is made once; later runs keep what the demo user changed.
+    if (parser.isSet(options.demo) && !FnVeradav::FichierExiste(dossier, QStringLiteral("automat.ini"))) {
+        QString raison;
+        if (!DonneesDemo::creerDossier(dossier, &raison)) {
+            erreur(QStringLiteral("cannot create the demo station folder %1: %2").arg(dossier, raison));
+            return 1;
+        }
     }
     if (!QDir(dossier).exists()) {
         erreur(QStringLiteral("no station folder %1").arg(dossier));

@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("demo et dossier") << QStringList { "--demo", "/tmp", "--dossier", "/tmp" };
         QTest::newRow("dossier absent") << QStringList { "--dossier", "/nonexistent/vovizude-station" };
         QTest::newRow("option inconnue") << QStringList { "--inconnue" };
+        QTest::newRow("démo impossible à créer") << QStringList { "--demo", "/proc/version/demo" };
     }
 
     void optionsIncompatiblesOuDossierAbsent()
