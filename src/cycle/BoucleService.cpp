@@ -109,12 +109,11 @@ void BoucleService::TimerLectureCarte_Timer()
     try {
         tic();
     } catch (const std::exception& erreur) {
+        // The next tick starts afresh, with the timer running.
         m_station.journal().EcrireErreur(ContexteTic, QString::fromLocal8Bit(erreur.what()));
+        if (!(m_services.arret && m_services.arret->estArretee()))
+            m_timerLectureCarte->start();
     }
-    // An error never leaves the station without its service timer.
-    const bool arretee = m_services.arret && m_services.arret->estArretee();
-    if (!arretee && !m_timerLectureCarte->isActive())
-        m_timerLectureCarte->start();
 }
 
 void BoucleService::tic()

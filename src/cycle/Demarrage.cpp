@@ -143,6 +143,7 @@ void Demarrage::activerFormulaire()
     m_station.setBase(m_base.get());
     if (!m_base->estOuverte()) {
         // The rest of the activation needs the database.
+        m_baseEnPanne = true;
         if (m_elements.reseau)
             m_elements.reseau->VerifierConnexionReseau();
         return;
@@ -183,6 +184,15 @@ Demarrage::Issue Demarrage::initialiserAutomate()
     }
     if (moteur != 0) {
         enPanne(QStringLiteral("Erreur Init moteur "), QStringLiteral("Init noteur not ok"), moteur);
+        return Issue::EnPanne;
+    }
+    if (m_baseEnPanne) {
+        // Without its database the station can serve nobody: out of order,
+        // and the run state tells the watchdog to start it again.
+        m_station.MachineEnPanne = true;
+        m_station.AffichezMessage(true, QStringLiteral("Problème de base de donnée"), QStringLiteral("EN PANNE !"));
+        m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Problème de base de donnée"));
+        ArretStation::EcrireRunning(m_station, false);
         return Issue::EnPanne;
     }
     if (m_lecteurEnPanne) {

@@ -75,4 +75,5 @@ private:
     Elements m_elements;
     std::unique_ptr<Base> m_base;
     bool m_lecteurEnPanne = false;
+    bool m_baseEnPanne = false;
 };

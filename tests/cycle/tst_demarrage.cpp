@@ -5,6 +5,7 @@
 #include "cycle/FenetreStation.h"
 #include "cycle/InstanceUnique.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -214,6 +215,26 @@ private slots:
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
         QVERIFY(debut.secsTo(s.horloge.maintenant()) >= 30);
         QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
+    }
+
+    void baseInaccessible()
+    {
+        ScenarioStation s;
+        // A folder where the database file should be: it cannot be opened.
+        s.base.reset();
+        s.station.setBase(nullptr);
+        const QString fichier = s.station.chemin(QStringLiteral("EPI.db"));
+        QVERIFY(QFile::remove(fichier));
+        QVERIFY(QDir().mkdir(fichier));
+        Demarreur d(s);
+
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnPanne);
+        QVERIFY(s.station.MachineEnPanne);
+        QVERIFY(s.ecran.aAffiche(QStringLiteral("PROBLEME DE RESEAU"), QString()));
+        QCOMPARE(s.afficheur.ligne1(), QStringLiteral("Problème de base de donnée"));
+        QCOMPARE(d.running(), QStringLiteral("NON"));
+        QVERIFY(!s.boucle->TimerLectureCarte()->isActive());
+        QVERIFY(!d.fenetre.lampe);
     }
 
     void uneSeuleInstanceParDossier()
