@@ -59,6 +59,8 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
     connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
     connect(m_timerEteindreAfficheur, &Minuterie::tic, this, &BoucleService::TimerEteindreAfficheur_Timer);
+    // Armed from the start: an idle station switches the supply off too.
+    m_timerEteindreAfficheur->start();
 }
 
 int BoucleService::typeLecteur() const

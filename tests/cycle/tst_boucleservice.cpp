@@ -165,6 +165,19 @@ private slots:
         QVERIFY(!s.boucle->TimerEteindreAfficheur()->isActive());
     }
 
+    void alimentationCoupeeTroisMinutesApresLeDemarrage()
+    {
+        ScenarioStation s;
+        s.chargerAutomate();
+        s.demarrerBoucle();
+        s.horloge.avancer(179000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 0);
+        s.horloge.avancer(2000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 1);
+        s.horloge.avancer(600000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 1);
+    }
+
     void resetLecteurToutesLes12000Tics()
     {
         ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("ResetLecteur=OUI\n")));
