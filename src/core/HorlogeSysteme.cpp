@@ -67,8 +67,12 @@ bool HorlogeSysteme::attendreQue(const Predicat& predicat, qint64 delaiMs)
             break;
         m_boucle = &boucle;
         pas.start(static_cast<int>(qMin(reste, PasMaxMs)));
-        boucle.exec();
+        const int retour = boucle.exec();
         pas.stop();
+        // Once the application is quitting every nested loop returns at
+        // once: waiting on would spin until the deadline.
+        if (retour < 0)
+            break;
     }
     m_boucle = precedente;
     return tenu;

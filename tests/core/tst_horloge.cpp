@@ -106,6 +106,17 @@ private slots:
         QVERIFY(reel.elapsed() < 4000);
         QVERIFY(!horloge.attendreQue([] { return false; }, 60));
     }
+
+    // Must stay last: it asks the application to quit.
+    void attenteCesseQuandLApplicationQuitte()
+    {
+        HorlogeSysteme horloge;
+        QCoreApplication::exit(0);
+        QElapsedTimer reel;
+        reel.start();
+        QVERIFY(!horloge.attendreQue([] { return false; }, 3000));
+        QVERIFY(reel.elapsed() < 1000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHorloge)
