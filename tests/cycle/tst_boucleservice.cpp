@@ -113,6 +113,27 @@ private slots:
         QCOMPARE(s.cycleVente.appels, (QStringList { QStringLiteral("selection"), QStringLiteral("suite") }));
     }
 
+    void cleLaisseeDansLeLecteur()
+    {
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=2\n")));
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("305419896"), QStringLiteral("4711")));
+        s.demarrerBoucle();
+        QCOMPARE(s.boucle->TimerLectureCarte()->interval(), 500);
+        s.horloge.programmer(1000, [&] { s.lecteur.presente = QStringLiteral("305419896"); });
+        s.horloge.avancer(30000);
+        // One selection; then, the key still in, the prompt to take it out.
+        QCOMPARE(s.cycleVente.appels, QStringList { QStringLiteral("selection") });
+        QVERIFY(s.ecran.aAffiche(QStringLiteral("RETIREZ VOTRE "), QStringLiteral("BADGE !")));
+        QCOMPARE(s.station.cycle.DernierBadge, QStringLiteral("305419896"));
+
+        s.lecteur.presente = QStringLiteral("ERREUR");
+        s.horloge.avancer(2000);
+        QVERIFY(s.station.cycle.DernierBadge.isEmpty());
+        s.lecteur.presente = QStringLiteral("305419896");
+        s.horloge.avancer(2000);
+        QCOMPARE(s.cycleVente.appels, (QStringList { QStringLiteral("selection"), QStringLiteral("selection") }));
+    }
+
     void stopDansLes30Secondes()
     {
         ScenarioStation s;

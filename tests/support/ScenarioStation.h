@@ -38,18 +38,20 @@
 
 #include <memory>
 
-// Frames a test presents to the loop, one per read.
+// Frames a test presents to the loop, one per read; once they are read,
+// `presente` (a key left in a key reader, say) answers every read.
 class SourceScriptee : public SourceTrames
 {
 public:
     QString lireTrame() override
     {
         ++lectures;
-        return trames.isEmpty() ? QString() : trames.dequeue();
+        return trames.isEmpty() ? presente : trames.dequeue();
     }
     void finDeTic() override { ++finsDeTic; }
 
     QQueue<QString> trames;
+    QString presente;
     int lectures = 0;
     int finsDeTic = 0;
 };
