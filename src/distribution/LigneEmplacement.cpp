@@ -5,10 +5,11 @@
 
 namespace {
 
+// Empty, not null: the copies kept with the sale are empty texts.
 QString texte(const QSqlRecord& r, const char* colonne)
 {
     const QVariant v = r.value(QLatin1String(colonne));
-    return v.isNull() ? QString() : v.toString();
+    return v.isNull() ? QStringLiteral("") : v.toString();
 }
 
 qint64 entier(const QSqlRecord& r, const char* colonne)

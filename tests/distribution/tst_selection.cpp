@@ -349,6 +349,39 @@ private slots:
         QCOMPARE(banc.automate->mouvements().isEmpty(), !distribue);
     }
 
+    void utilisateurSansProfilPasDePermission()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.article(60, 33, QStringLiteral("Masque FFP2"));
+        banc.offrir(1, 1, 60, 33);
+        banc.charger(1, 9, 9, 60);
+        banc.quota(4, 60, 7, 5);
+        banc.station.UtilisateurCourant.Quota = 0;
+        retrait(banc, { QStringLiteral("3"), QStringLiteral("3") });
+        QVERIFY(banc.ecran.aAffiche(QStringLiteral("PAS DE PERMISSION ! "), QStringLiteral("Masque FFP2")));
+        QCOMPARE(ventes(banc), 0);
+    }
+
+    // Without family, size or supplier rows the article is still given,
+    // and its sale line holds empty copies.
+    void articleSansFamilleNiTaille()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.article(80, 44, QStringLiteral("Bouchons"));
+        banc.sql(QStringLiteral("DELETE FROM Familles"));
+        banc.sql(QStringLiteral("DELETE FROM Tailles"));
+        banc.sql(QStringLiteral("DELETE FROM Fournisseur"));
+        banc.offrir(1, 1, 80, 44);
+        banc.charger(1, 2, 2, 80);
+        banc.station.UtilisateurCourant.OrdreM = 6;
+        retrait(banc, { QStringLiteral("4"), QStringLiteral("4") });
+        QCOMPARE(ventes(banc), 1);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT NomFamille || '|' || Taille || '|' || Societe FROM DetailVente")).toString(),
+            QStringLiteral("||"));
+    }
+
     void erreurDeBaseJournaliseeSansMessage()
     {
         BancDistribution banc;
