@@ -1,0 +1,146 @@
+#include "app/PanneauSimulateur.h"
+
+#include "app/PresentateurBadges.h"
+#include "core/FnVeradav.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FichierLCD = QStringLiteral("lcd.bin");
+const QString FichierEtat = QStringLiteral("etat_automate.ini");
+const QString FichierJournal = QStringLiteral("simulateur.log");
+
+} // namespace
+
+PanneauSimulateur::PanneauSimulateur(const QString& dossierStation, PresentateurBadges& presentateur,
+    const QList<Badge>& badges, QWidget* parent)
+    : QWidget(parent)
+    , m_dossier(QDir(dossierStation).absolutePath() + QLatin1Char('/'))
+    , m_presentateur(presentateur)
+{
+    setWindowTitle(QStringLiteral("Simulateur de l'armoire"));
+    auto* colonne = new QVBoxLayout(this);
+    colonne->addWidget(construireLCD());
+    colonne->addWidget(construireArmoire());
+    colonne->addWidget(construireBadges(badges));
+    m_etat = new QLabel(this);
+    m_etat->setWordWrap(true);
+    colonne->addWidget(m_etat);
+    colonne->addStretch();
+
+    m_minuterie = new QTimer(this);
+    m_minuterie->setInterval(IntervalleMs);
+    connect(m_minuterie, &QTimer::timeout, this, &PanneauSimulateur::actualiser);
+    m_minuterie->start();
+    actualiser();
+}
+
+QWidget* PanneauSimulateur::construireLCD()
+{
+    auto* groupe = new QGroupBox(QStringLiteral("Afficheur LCD (port parallèle)"), this);
+    auto* lignes = new QVBoxLayout(groupe);
+    QFont police = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    police.setPointSize(16);
+    police.setBold(true);
+    for (QLabel*& ligne : m_lcd) {
+        ligne = new QLabel(groupe);
+        ligne->setFont(police);
+        ligne->setStyleSheet(QStringLiteral("background:#9bbc0f; color:#0f380f; padding:2px 6px;"));
+        ligne->setTextFormat(Qt::PlainText);
+        lignes->addWidget(ligne);
+    }
+    return groupe;
+}
+
+QWidget* PanneauSimulateur::construireArmoire()
+{
+    auto* groupe = new QGroupBox(QStringLiteral("Tambour et trappe"), this);
+    auto* grille = new QGridLayout(groupe);
+    m_tambour = new QLabel(groupe);
+    m_trappe = new QLabel(groupe);
+    m_dernierAppel = new QLabel(groupe);
+    m_dernierAppel->setTextFormat(Qt::PlainText);
+    auto* fermer = new QPushButton(QStringLiteral("Refermer la trappe"), groupe);
+    connect(fermer, &QPushButton::clicked, this, &PanneauSimulateur::fermerTrappe);
+    grille->addWidget(m_tambour, 0, 0);
+    grille->addWidget(m_trappe, 1, 0);
+    grille->addWidget(fermer, 1, 1);
+    grille->addWidget(new QLabel(QStringLiteral("Dernier appel :"), groupe), 2, 0);
+    grille->addWidget(m_dernierAppel, 3, 0, 1, 2);
+    return groupe;
+}
+
+QWidget* PanneauSimulateur::construireBadges(const QList<Badge>& badges)
+{
+    auto* groupe = new QGroupBox(QStringLiteral("Présenter un badge au lecteur"), this);
+    auto* lignes = new QVBoxLayout(groupe);
+    for (const Badge& badge : badges) {
+        auto* bouton = new QPushButton(badge.first + QStringLiteral("  (") + badge.second + QLatin1Char(')'), groupe);
+        const QString trame = badge.second;
+        connect(bouton, &QPushButton::clicked, this, [this, trame] {
+            if (!m_presentateur.presenter(trame))
+                m_etat->setText(QStringLiteral("Le lecteur simulé ne répond pas."));
+        });
+        lignes->addWidget(bouton);
+    }
+    bool ok = m_presentateur.estOuvert();
+    if (!ok)
+        m_etat->setText(QStringLiteral("Pas de lecteur simulé : ") + m_presentateur.erreur());
+    groupe->setEnabled(ok);
+    return groupe;
+}
+
+void PanneauSimulateur::actualiser()
+{
+    lireLCD();
+    lireArmoire();
+}
+
+void PanneauSimulateur::lireLCD()
+{
+    QFile fichier(m_dossier + FichierLCD);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return;
+    if (fichier.size() < m_positionLCD)
+        m_positionLCD = 0; // a new file: the station started again
+    fichier.seek(m_positionLCD);
+    const QByteArray octets = fichier.readAll();
+    m_positionLCD += octets.size();
+    m_decodeur.lireEnregistrements(octets);
+    for (int i = 0; i < DecodeurLCD::Lignes; ++i)
+        m_lcd[i]->setText(m_decodeur.ligne(i));
+}
+
+void PanneauSimulateur::lireArmoire()
+{
+    const QString etat = m_dossier + FichierEtat;
+    const QString machine = FnVeradav::LireIniString(etat, QStringLiteral("Tambour"), QStringLiteral("Machine"), QStringLiteral("-"));
+    const QString colonne = FnVeradav::LireIniString(etat, QStringLiteral("Tambour"), QStringLiteral("Colonne"), QStringLiteral("-"));
+    const bool ouverte = FnVeradav::LireIniString(etat, QStringLiteral("Trappe"), QStringLiteral("Ouverte"), QStringLiteral("NON")) == QLatin1String("OUI");
+    m_tambour->setText(QStringLiteral("Tambour : machine %1, colonne %2 devant la trappe").arg(machine, colonne));
+    m_trappe->setText(ouverte ? QStringLiteral("Trappe : OUVERTE") : QStringLiteral("Trappe : fermée"));
+    m_trappe->setStyleSheet(ouverte ? QStringLiteral("color:#c00; font-weight:bold;") : QString());
+
+    QFile journal(m_dossier + FichierJournal);
+    if (!journal.open(QIODevice::ReadOnly))
+        return;
+    const qint64 taille = journal.size();
+    journal.seek(qMax<qint64>(0, taille - 512));
+    const QList<QByteArray> lignes = journal.readAll().trimmed().split('\n');
+    m_dernierAppel->setText(QString::fromLatin1(lignes.last().trimmed()));
+}
+
+void PanneauSimulateur::fermerTrappe()
+{
+    FnVeradav::EcrireIniString(m_dossier + FichierEtat, QStringLiteral("Trappe"), QStringLiteral("Ouverte"), QStringLiteral("NON"));
+    lireArmoire();
+}
