@@ -110,9 +110,14 @@ void Demarrage::chargerFormulaire()
         if (parametres.EcranTactile)
             m_elements.ecran->cacherCurseur();
     }
+    m_source = m_elements.lecteurBadge && parametres.TypeLecteurBadge != SaisieMatricule
+        ? m_elements.lecteurBadge(parametres.TypeLecteurBadge)
+        : nullptr;
+    if (m_elements.boucle)
+        m_elements.boucle->services().source = m_source;
     if (parametres.TypeLecteurBadge == SaisieMatricule) {
         Langue::appliquerMessageAttente(m_station);
-    } else if (!m_elements.source) {
+    } else if (!m_source) {
         // A reader kind without a driver here cannot read badges.
         if (m_elements.boucle)
             m_elements.boucle->TimerLectureCarte()->stop();

@@ -36,8 +36,9 @@ public:
         VerificationReseau* reseau = nullptr;
         PriseEnMain* priseEnMain = nullptr;
         Automate* automate = nullptr;
-        // The badge reader of the configured kind; none for typed staff numbers.
-        SourceTrames* source = nullptr;
+        // The badge reader of a reader kind (TypeLecteurBadge); null when
+        // the station has no driver for that kind.
+        std::function<SourceTrames*(int typeLecteur)> lecteurBadge;
         // Keypad cabinets: prepares the LCD display.
         std::function<void()> initialiserLCD;
         // The USB I/O board of the 8-locker extension column; true when open.
@@ -66,6 +67,8 @@ public:
     // The database opened by the first activation (owned here).
     Base* base() const { return m_base.get(); }
     QString texteVersion() const;
+    // The badge reader chosen by the form's load; null for typed staff numbers.
+    SourceTrames* source() const { return m_source; }
 
 private:
     void enPanne(const QString& ligne1, const QString& contexte, int code);
@@ -74,6 +77,7 @@ private:
     Station& m_station;
     Elements m_elements;
     std::unique_ptr<Base> m_base;
+    SourceTrames* m_source = nullptr;
     bool m_lecteurEnPanne = false;
     bool m_baseEnPanne = false;
 };

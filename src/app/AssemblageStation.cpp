@@ -1,0 +1,118 @@
+#include "app/AssemblageStation.h"
+
+#include "app/ActionsStation.h"
+#include "app/CommandesStation.h"
+#include "app/FrmPrincipal.h"
+#include "app/TachesNonInstallees.h"
+#include "core/Afficheur.h"
+#include "core/Station.h"
+#include "cycle/ArretStation.h"
+#include "cycle/BoucleService.h"
+#include "cycle/Ecran.h"
+#include "cycle/EnrolementBadge.h"
+#include "cycle/FormatBadge.h"
+#include "cycle/Identification.h"
+#include "cycle/LecteurSerieBadge.h"
+#include "data/Sauvegarde.h"
+#include "distribution/Distribution.h"
+#include "distribution/ImagesProduit.h"
+#include "distribution/NavigateurProduits.h"
+#include "hardware/AutomateGrafcet.h"
+#include "hardware/CarteUSB4761Adsapi.h"
+#include "integration/PriseEnMain.h"
+#include "integration/VerificationReseau.h"
+#include "peripherals/AfficheurLCD.h"
+#include "peripherals/PortParalleleInpout.h"
+#include "peripherals/SortieLCD.h"
+
+namespace {
+
+constexpr int LecteurSerie = 1;
+constexpr int LecteurSerieBis = 3;
+
+} // namespace
+
+AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, ArretStation& arret, ActionsStation& actions, Ecran& ecran)
+    : m_station(station)
+    , m_fenetre(fenetre)
+    , m_arret(arret)
+    , m_actions(actions)
+    , m_ecran(ecran)
+    , m_automate(std::make_unique<AutomateGrafcet>(station))
+    , m_format(std::make_unique<FormatBadge>())
+    , m_reseau(std::make_unique<VerificationReseau>(station, &fenetre))
+    , m_priseEnMain(std::make_unique<PriseEnMain>(station))
+    , m_identification(std::make_unique<Identification>(station, *m_format, m_reseau.get()))
+    , m_enrolement(std::make_unique<EnrolementBadge>(station, &fenetre))
+    , m_lecteur(std::make_unique<LecteurSerieBadge>(station, *m_format))
+    , m_taches(std::make_unique<TachesNonInstallees>(station.journal()))
+    , m_sauvegarde(std::make_unique<Sauvegarde>(station, *m_taches))
+    , m_navigateur(std::make_unique<SansNavigateur>())
+    , m_images(std::make_unique<SansImage>())
+{
+    BoucleService::Services services;
+    services.format = m_format.get();
+    services.identification = m_identification.get();
+    services.enrolement = m_enrolement.get();
+    services.reseau = m_reseau.get();
+    services.ecran = &m_ecran;
+    services.arret = &m_arret;
+    services.automate = m_automate.get();
+    services.fenetre = &m_fenetre;
+    services.verifierSauvegarde = [this] { m_sauvegarde->VerifierSauvegarde(); };
+    m_boucle = std::make_unique<BoucleService>(station, services);
+    m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
+    m_arret.setAutomate(m_automate.get());
+
+    Demarrage::Elements elements;
+    elements.fenetre = &m_fenetre;
+    elements.ecran = &m_ecran;
+    elements.boucle = m_boucle.get();
+    elements.format = m_format.get();
+    elements.reseau = m_reseau.get();
+    elements.priseEnMain = m_priseEnMain.get();
+    elements.automate = m_automate.get();
+    elements.initialiserLCD = [this] { initialiserLCD(); };
+    elements.ouvrirCarteExtension = [this] { return ouvrirCarteExtension(); };
+    elements.lecteurBadge = [this](int type) { return lecteurBadge(type); };
+    m_demarrage = std::make_unique<Demarrage>(station, elements);
+}
+
+AssemblageStation::~AssemblageStation()
+{
+    if (m_sortieLCD)
+        m_station.afficheur().retirerSortie(m_sortieLCD.get());
+    m_station.setBase(nullptr);
+}
+
+// Serial readers only: the other reader kinds have no driver on this station.
+SourceTrames* AssemblageStation::lecteurBadge(int type) const
+{
+    return type == LecteurSerie || type == LecteurSerieBis ? m_lecteur.get() : nullptr;
+}
+
+Demarrage::Issue AssemblageStation::demarrer()
+{
+    m_sauvegarde->InitSauvegardeSurCleUSB();
+    const Demarrage::Issue issue = m_demarrage->Main();
+    m_arret.setSource(m_demarrage->source());
+    m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
+    m_boucle->services().cycleVente = m_distribution.get();
+    m_actions.setCycleVente(m_distribution.get());
+    return issue;
+}
+
+void AssemblageStation::initialiserLCD()
+{
+    m_port = std::make_unique<PortParalleleInpout>(m_station);
+    m_lcd = std::make_unique<AfficheurLCD>(*m_port, m_station.horloge());
+    m_sortieLCD = std::make_unique<SortieLCD>(*m_lcd);
+    m_lcd->InitialiserLCD();
+    m_station.afficheur().ajouterSortie(m_sortieLCD.get());
+}
+
+bool AssemblageStation::ouvrirCarteExtension()
+{
+    m_carte = std::make_unique<CarteUSB4761Adsapi>(m_station);
+    return m_carte->InitUSB_4761() == 0;
+}
