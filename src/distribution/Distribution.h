@@ -31,6 +31,8 @@ public:
 
     void SelectionProduit(bool distributionService) override;
     void SuiteDistribution() override;
+    // Extension station: the service loop polls the mailbox about once a second.
+    void DistribuerProduitEsclave() { m_sequence.moduleExtention().DistribuerProduitEsclave(); }
 
     EnregistrementVente& vente() { return m_vente; }
     SequenceDistribution& sequence() { return m_sequence; }

@@ -29,7 +29,10 @@ SequenceDistribution::SequenceDistribution(Station& station, Automate* automate,
     , m_formulaire(formulaire)
     , m_images(images)
     , m_vente(vente)
+    , m_extension(station)
+    , m_alarme(station)
 {
+    m_extension.setPilotage([this](int machine, int emplacement, int type) { return PiloterAutomate(machine, emplacement, type); });
 }
 
 void SequenceDistribution::distribuer(int indice, const LigneEmplacement& article, int type)
@@ -85,8 +88,14 @@ SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
 SequenceDistribution::Issue SequenceDistribution::piloterTambour(int indice, int emplacement, int type)
 {
     Issue issue;
-    issue.resultat = PiloterAutomate(indice, emplacement, type);
-    issue.ouverte = porteOuverte();
+    if (confieeALExtension(indice)) {
+        m_extension.PiloterAutomateEsclave();
+        issue = Issue { 0, true };
+    } else {
+        issue.resultat = PiloterAutomate(indice, emplacement, type);
+        issue.ouverte = porteOuverte();
+    }
+    m_alarme.VerifierAlarmeRotationTambour();
     if (m_station.parametres.SPS) {
         attendreFermetureTrappe(indice, emplacement, type, m_station.parametres.TempoFermetureTrappe,
             QStringLiteral("Appuyez sur OK pour "), QStringLiteral("fermer la trappe"));
@@ -164,7 +173,10 @@ void SequenceDistribution::reouvrir()
         piloter(indice, emplacement, type);
         return;
     }
-    PiloterAutomate(indice, emplacement, type);
+    if (confieeALExtension(indice))
+        m_extension.PiloterAutomateEsclave();
+    else
+        PiloterAutomate(indice, emplacement, type);
     if (m_station.parametres.SPS)
         attendreFermetureTrappe(indice, emplacement, type, 90, QStringLiteral("Appu sur OK "), QStringLiteral("pour fermer la trappe"));
 }
@@ -196,6 +208,14 @@ void SequenceDistribution::attendreOk(int delaiSecondes)
     Horloge& horloge = m_station.horloge();
     horloge.attendreQue([&] { return cycle.SaisieClavier.contains(QLatin1String("OK")); },
         qMax<qint64>(0, horloge.maintenant().msecsTo(echeance)));
+}
+
+// The master of an extension module hands over the machines whose index
+// differs from the current machine number: with Numero Machine 1 every
+// machine index is its own number and nothing is handed over.
+bool SequenceDistribution::confieeALExtension(int indice) const
+{
+    return m_station.parametres.ModuleExtentionMaitre == 1 && indice != m_station.cycle.MachineCourante;
 }
 
 bool SequenceDistribution::porteOuverte() const

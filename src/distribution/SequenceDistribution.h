@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hardware/AlarmeTambour.h"
+#include "hardware/ModuleExtention.h"
+
 #include <QString>
 
 class Automate;
@@ -36,6 +39,7 @@ public:
     void reouvrir();
 
     int compteurDistributions() const { return m_compteur; }
+    ModuleExtention& moduleExtention() { return m_extension; }
 
 private:
     // Result of the drive; the hatch counts as open unless told otherwise.
@@ -47,6 +51,8 @@ private:
 
     Issue piloter(int indice, int emplacement, int type);
     Issue piloterTambour(int indice, int emplacement, int type);
+    // Another station drives this machine (see ModuleExtention).
+    bool confieeALExtension(int indice) const;
     Issue piloterCasier(int emplacement);
     bool porteOuverte() const;
     void ecrirePorteFermee() const;
@@ -62,5 +68,7 @@ private:
     CommandesFormulaire& m_formulaire;
     ImagesProduit& m_images;
     EnregistrementVente& m_vente;
+    ModuleExtention m_extension;
+    AlarmeTambour m_alarme;
     quint16 m_compteur = 0;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+class Station;
+
+// The extension station of a cabinet group: a second PC drives one machine
+// of the group. The two stations share the database; the master posts a
+// dispense request in the one-row mailbox table ModuleExtention, and the
+// extension station, polling it about once a second, takes the request
+// meant for its machine number and drives its own automaton.
+class ModuleExtention
+{
+public:
+    // The extension's own dispense of (machine, slot, type); its result is
+    // not examined, the master has already counted the dispense as done.
+    using Pilotage = std::function<int(int machine, int emplacement, int type)>;
+
+    static constexpr double AttenteMaitreSecondes = 7;
+
+    explicit ModuleExtention(Station& station);
+
+    void setPilotage(Pilotage pilotage) { m_pilotage = std::move(pilotage); }
+
+    // Master: posts the last dispense of the cycle (machine index, slot,
+    // type) and leaves the extension time to dispense.
+    void PiloterAutomateEsclave();
+
+    // Extension: the pending request for this station's machine number, if
+    // any, is consumed and dispensed.
+    void DistribuerProduitEsclave();
+
+private:
+    bool deposer(int machine, int emplacement, int type);
+
+    Station& m_station;
+    Pilotage m_pilotage;
+};

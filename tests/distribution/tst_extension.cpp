@@ -1,0 +1,229 @@
+// The extension station and the drum alarm: the mailbox shared by a master
+// and an extension station, and the marker left by a drum that turned
+// abnormally.
+
+#include "BancDistribution.h"
+
+#include "data/sqlite/DialecteSqlite.h"
+#include "hardware/AlarmeTambour.h"
+#include "hardware/ModuleExtention.h"
+
+namespace {
+
+// A second station PC of the group, on the master's database.
+struct Extension
+{
+    explicit Extension(const BancDistribution& maitre)
+        : banc(QStringLiteral("[Machine]\r\nNumero Machine=1\r\n"))
+    {
+        banc.station.parametres.ModuleExtentionMaitre = 2;
+        partagee = std::make_unique<Base>(std::make_shared<DialecteSqlite>(), Base::fichierSqlite(maitre.station));
+        partagee->ouvrirConnexion();
+        banc.station.setBase(partagee.get());
+    }
+    void interroger() { banc.distribution->DistribuerProduitEsclave(); }
+
+    BancDistribution banc;
+    std::unique_ptr<Base> partagee;
+};
+
+QString texte(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("NULL") : v.toString();
+}
+
+// The mailbox rows as "machine|slot|type".
+QStringList boite(const BancDistribution& banc)
+{
+    QSqlQuery q = banc.sql(QStringLiteral("SELECT Machine, Empl, Type FROM ModuleExtention"));
+    QStringList lignes;
+    while (q.next())
+        lignes.append(texte(q.value(0)) + QLatin1Char('|') + texte(q.value(1)) + QLatin1Char('|') + texte(q.value(2)));
+    return lignes;
+}
+
+} // namespace
+
+class TestExtension : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The master's machine 2 is driven by the extension station (machine
+    // index 1); slots 5 and 6 hold the article of code 07.
+    static void preparerMaitre(BancDistribution& maitre)
+    {
+        maitre.station.parametres.ModuleExtentionMaitre = 1;
+        maitre.station.parametres.TypeMachine[0] = 3;
+        maitre.article(70, 7, QStringLiteral("Bouchons"));
+        maitre.offrir(2, 1, 70, 7);
+        maitre.charger(2, 5, 5, 70, QDate(2025, 3, 1));
+        maitre.charger(2, 6, 6, 70, QDate(2025, 3, 2));
+    }
+    static void retrait(BancDistribution& banc)
+    {
+        banc.touches(1000, { QStringLiteral("0"), QStringLiteral("7") });
+        banc.distribution->SelectionProduit(false);
+    }
+    static QString maitreIni() { return QStringLiteral("[Machine]\r\nNumero Machine=2\r\n"); }
+
+private slots:
+    void leMaitreConfieLaDistributionALExtension()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        preparerMaitre(maitre);
+        Extension extension(maitre);
+        QVERIFY(extension.banc.pret());
+
+        const QDateTime debut = maitre.horloge.maintenant();
+        retrait(maitre);
+        // No drive on the master; the request waits in the mailbox.
+        QVERIFY(maitre.automate->mouvements().isEmpty());
+        QCOMPARE(boite(maitre), QStringList { QStringLiteral("1|5|3") });
+        QVERIFY(debut.secsTo(maitre.horloge.maintenant()) >= 8);
+        // The master records the sale.
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 1);
+        QVERIFY(maitre.referenceEmplacement(2, 5).isNull());
+
+        extension.interroger();
+        QCOMPARE(extension.banc.automate->mouvements(),
+            (QStringList { "InitMoteur", "raz_tpv(1)", "MiseEnPlaceTambour(1,5,3)", "SortieArticle(1,5,3)" }));
+        QCOMPARE(boite(maitre), QStringList { QStringLiteral("NULL|NULL|NULL") });
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 1);
+
+        // Consumed: the next poll drives nothing.
+        extension.banc.automate->appels.clear();
+        extension.interroger();
+        QVERIFY(extension.banc.automate->mouvements().isEmpty());
+    }
+
+    void laBoiteNaQuUneLigne()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        preparerMaitre(maitre);
+        QCOMPARE(maitre.compter(QStringLiteral("ModuleExtention")), 0);
+        retrait(maitre);
+        retrait(maitre);
+        QCOMPARE(boite(maitre), QStringList { QStringLiteral("1|6|3") });
+    }
+
+    // Two requests before the extension polls: only the last is dispensed.
+    void deuxDemandesLaDerniereSeule()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        preparerMaitre(maitre);
+        Extension extension(maitre);
+        retrait(maitre);
+        retrait(maitre);
+        extension.interroger();
+        extension.interroger();
+        QCOMPARE(extension.banc.automate->mouvements().filter(QStringLiteral("SortieArticle")),
+            QStringList { QStringLiteral("SortieArticle(1,6,3)") });
+    }
+
+    void uneDemandeQuiNeLaConcernePas_data()
+    {
+        QTest::addColumn<QVariant>("machine");
+        QTest::newRow("machine nulle") << QVariant();
+        QTest::newRow("autre machine") << QVariant(3);
+    }
+
+    void uneDemandeQuiNeLaConcernePas()
+    {
+        QFETCH(QVariant, machine);
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        Extension extension(maitre);
+        maitre.sql(QStringLiteral("INSERT INTO ModuleExtention (Machine, Empl, Type) VALUES (?, 4, 2)"), { machine });
+        extension.interroger();
+        QVERIFY(extension.banc.automate->mouvements().isEmpty());
+        QCOMPARE(boite(maitre), QStringList { texte(machine) + QStringLiteral("|4|2") });
+    }
+
+    void sansBoiteLaDemandeEstPerdueEtJournalisee()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        preparerMaitre(maitre);
+        maitre.sql(QStringLiteral("DROP TABLE ModuleExtention"));
+        retrait(maitre);
+        QVERIFY(maitre.journalContient(QStringLiteral("PiloterAutomateEsclave"), QStringLiteral("ModuleExtention")));
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 1);
+    }
+
+    void alarmeConsommeeParLaDistributionSuivante()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.article(70, 7, QStringLiteral("Bouchons"));
+        banc.offrir(1, 1, 70, 7);
+        banc.charger(1, 5, 5, 70);
+        banc.charger(1, 6, 6, 70);
+        banc.simulateur(QStringLiteral("[Alarme]\nRotation=OUI\n"));
+        retrait(banc);
+
+        QVERIFY(!banc.dossier.existe(QLatin1String(AlarmeTambour::Marqueur)));
+        QSqlQuery q = banc.sql(QStringLiteral("SELECT Ladate, Utilisateur, Nom, Prenom, NoMachine FROM AlarmeTambour"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("B100"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Martin"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("Claire"));
+        QCOMPARE(q.value(4).toInt(), 1);
+        QVERIFY(!q.next());
+
+        banc.simulateur(QString());
+        banc.station.UtilisateurCourant.NoBadge = QStringLiteral("B200");
+        retrait(banc);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 2);
+        QCOMPARE(banc.compter(QStringLiteral("AlarmeTambour")), 1);
+    }
+
+    void pasDAlarmePourUnCasierNiUneReouverture()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.station.parametres.ColonneExtention8casiers = true;
+        QCOMPARE(banc.carte->InitUSB_4761(), 0);
+        banc.station.ExtensionPrete = true;
+        banc.station.parametres.TypeMachine[0] = 9;
+        banc.article(70, 7, QStringLiteral("Bouchons"));
+        banc.offrir(1, 1, 70, 7);
+        banc.charger(1, 3, 3, 70);
+        banc.dossier.ecrireTexte(QLatin1String(AlarmeTambour::Marqueur), QStringLiteral("x"));
+        banc.touches(9000, { QStringLiteral("OK") });
+        retrait(banc);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QCOMPARE(banc.compter(QStringLiteral("AlarmeTambour")), 0);
+        QVERIFY(banc.dossier.existe(QLatin1String(AlarmeTambour::Marqueur)));
+
+        // A drum's hatch reopened: still no check.
+        banc.station.cycle.DernierTypeMachine = 1;
+        banc.station.cycle.DernierEmplacement = 3;
+        banc.touches(1000, { QStringLiteral("OK") });
+        banc.distribution->SuiteDistribution();
+        QVERIFY(banc.automate->mouvements().contains(QStringLiteral("SortieArticle(1,3,1)")));
+        QCOMPARE(banc.compter(QStringLiteral("AlarmeTambour")), 0);
+        QVERIFY(banc.dossier.existe(QLatin1String(AlarmeTambour::Marqueur)));
+    }
+
+    void alarmeNonEnregistreeGardeSonMarqueur()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.article(70, 7, QStringLiteral("Bouchons"));
+        banc.offrir(1, 1, 70, 7);
+        banc.charger(1, 5, 5, 70);
+        banc.simulateur(QStringLiteral("[Alarme]\nRotation=OUI\n"));
+        banc.sql(QStringLiteral("DROP TABLE AlarmeTambour"));
+        retrait(banc);
+        QVERIFY(banc.journalContient(QStringLiteral("VerifierAlarmeRotationTambour"), QStringLiteral("AlarmeTambour")));
+        QVERIFY(banc.dossier.existe(QLatin1String(AlarmeTambour::Marqueur)));
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExtension)
+#include "tst_extension.moc"
