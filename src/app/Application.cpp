@@ -1,16 +1,20 @@
 #include "app/Application.h"
 
 #include "app/ActionsStation.h"
+#include "app/AssemblageStation.h"
+#include "app/PanneauSimulateur.h"
+#include "app/PreparationDemo.h"
+#include "app/PresentateurBadges.h"
 #include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
-#include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
+#include "cycle/InstanceUnique.h"
 #include "data/DonneesDemo.h"
 
 #include <QApplication>
@@ -20,11 +24,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-constexpr int LecteurSaisieMatricule = 4;
-constexpr int MessageSaisieCode = 5;
 // Lets the window paint its idle screen before a capture.
 constexpr int DelaiCaptureMs = 700;
 
@@ -117,41 +120,60 @@ int executerSansFenetre(int argc, char* argv[])
     return creerJournal(dossierStation(parser, options));
 }
 
+void planifierCapture(FrmPrincipal& fenetre, const QString& fichier)
+{
+    QTimer::singleShot(DelaiCaptureMs, &fenetre, [&fenetre, fichier] {
+        const bool enregistre = fenetre.grab().save(fichier);
+        if (!enregistre)
+            erreur(QStringLiteral("cannot save the picture %1").arg(fichier));
+        QCoreApplication::exit(enregistre ? 0 : 1);
+    });
+}
+
 int executerStation(QApplication& application, const QString& dossier, const QCommandLineParser& parser, const Options& options)
 {
+    // Step 3 of the start-up: a second station on the same folder ends at once, silently.
+    InstanceUnique instance(dossier);
+    if (!instance.acquerir())
+        return 0;
+
+    // The demo's badge reader is a pseudo-terminal driven by the simulator panel.
+    std::unique_ptr<PresentateurBadges> presentateur;
+    if (parser.isSet(options.demo)) {
+        presentateur = std::make_unique<PresentateurBadges>();
+        QString raison;
+        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *presentateur, raison)) {
+            erreur(raison);
+            return 1;
+        }
+    }
+
     HorlogeSysteme horloge;
     Afficheur afficheur;
     Station station(dossier, horloge, afficheur);
-    station.parametres = LecteurParametres::lire(FnVeradav::CheminExistant(station.cheminIni()), &station.journal());
-    station.ChaineConnexion = LecteurParametres::ChaineConnexion(station.parametres);
-    station.catalogue.ChargerMessages(station.parametres.Langue);
-    if (station.parametres.TypeLecteurBadge == LecteurSaisieMatricule)
-        station.catalogue.setMessageAttente(station.catalogue.message(MessageSaisieCode));
-
     Ecran ecran(station.journal());
     ArretStation arret(station, ecran, [](int code) { QCoreApplication::exit(code); });
     Clavier clavier(station);
     ActionsStation actions(station, arret);
     clavier.setActions(&actions);
     FrmPrincipal fenetre(station, clavier);
+    fenetre.setPleinEcran(!parser.isSet(options.fenetre) && !presentateur);
     actions.setFenetre(&fenetre);
 
-    if (parser.isSet(options.fenetre))
-        fenetre.show();
-    else
-        fenetre.montrer();
-    fenetre.donnerFocus();
-    fenetre.demarrerAttente();
-
-    if (parser.isSet(options.capture)) {
-        const QString fichier = parser.value(options.capture);
-        QTimer::singleShot(DelaiCaptureMs, &fenetre, [&fenetre, fichier] {
-            const bool enregistre = fenetre.grab().save(fichier);
-            if (!enregistre)
-                erreur(QStringLiteral("cannot save the picture %1").arg(fichier));
-            QCoreApplication::exit(enregistre ? 0 : 1);
-        });
+    std::unique_ptr<PanneauSimulateur> panneau;
+    if (presentateur) {
+        panneau = std::make_unique<PanneauSimulateur>(station.dossier(), *presentateur, PreparationDemo::badges());
+        // Beside the station's 800x600 window, for screens without a window manager.
+        panneau->move(fenetre.x() + 810, fenetre.y());
+        panneau->show();
     }
+    if (parser.isSet(options.capture))
+        planifierCapture(fenetre, parser.value(options.capture));
+
+    AssemblageStation assemblage(station, fenetre, arret, actions, ecran);
+    if (assemblage.demarrer() == Demarrage::Issue::ErreurConfiguration)
+        return 1;
+    fenetre.donnerFocus();
     return application.exec();
 }
 

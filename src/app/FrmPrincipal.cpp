@@ -225,6 +225,11 @@ void FrmPrincipal::rafraichirAttente()
 
 void FrmPrincipal::montrer()
 {
+    if (!m_pleinEcran) {
+        show();
+        raise();
+        return;
+    }
     // A kiosk often runs without a window manager to honour the full-screen
     // request: the window covers the screen by itself too.
     setGeometry(QGuiApplication::primaryScreen()->geometry());

@@ -41,6 +41,8 @@ public:
     void demarrerAttente();
     // Full screen, above everything, also without a window manager.
     void montrer() override;
+    // Full screen (the kiosk) or an 800x600 window beside others (demo, desk).
+    void setPleinEcran(bool pleinEcran) { m_pleinEcran = pleinEcran; }
     // Label4 element 0 or 1.
     void afficherStatut(int index, const QString& texte) override;
     void activerClavierEcran(bool actif) override;
@@ -78,4 +80,5 @@ private:
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;
+    bool m_pleinEcran = true;
 };

@@ -103,7 +103,10 @@ private slots:
 
     void demoGardeUnDossierExistant()
     {
-        DossierStation dossier(QStringLiteral("[Machine]\nNbMachine=3\n"));
+        QString types;
+        for (int machine = 1; machine <= 10; ++machine)
+            types += QStringLiteral("Machine%1=1\n").arg(machine);
+        DossierStation dossier(QStringLiteral("[Base de donnée]\nMoteur=SQLITE\n[Machine]\nNbMachine=3\n[Type]\n") + types);
         const Resultat resultat = lancer({ QStringLiteral("--demo"), dossier.dossier(), QStringLiteral("--capture"),
             dossier.chemin(QStringLiteral("station.png")) });
         QCOMPARE(resultat.code, 0);
