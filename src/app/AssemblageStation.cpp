@@ -98,6 +98,7 @@ Demarrage::Issue AssemblageStation::demarrer()
     m_arret.setSource(m_demarrage->source());
     m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
     m_boucle->services().cycleVente = m_distribution.get();
+    m_boucle->services().interrogerExtension = [this] { m_distribution->DistribuerProduitEsclave(); };
     m_actions.setCycleVente(m_distribution.get());
     return issue;
 }

@@ -29,3 +29,9 @@ void CommandesStation::activerPanneauClavier(bool actif)
 {
     m_fenetre.activerClavierEcran(actif);
 }
+
+// The dispense counter goes to the first status label, in place of the version.
+void CommandesStation::afficherStatut(const QString& texte)
+{
+    m_fenetre.afficherStatut(0, texte);
+}

@@ -16,6 +16,7 @@ public:
     void demarrerLectureBadge() override;
     void armerExtinctionAfficheur() override;
     void activerPanneauClavier(bool actif) override;
+    void afficherStatut(const QString& texte) override;
 
 private:
     BoucleService& m_boucle;
