@@ -68,11 +68,14 @@ SequenceDistribution::Issue SequenceDistribution::piloter(int indice, int emplac
 }
 
 // Locker s is output s - 1 of the board: unlocked while the user takes the
-// article, locked again after OK or one minute.
+// article, locked again after OK or one minute. A locker that did not unlock
+// delivered nothing: the failure path keeps its slot loaded.
 SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
 {
     const Catalogue& messages = m_station.catalogue;
-    m_carte->WriteSortieUSB4761(emplacement - 1, 0);
+    const int ouverture = m_carte->WriteSortieUSB4761(emplacement - 1, 0);
+    if (ouverture != 0)
+        return Issue { ouverture, false };
     m_station.cycle.SaisieClavier.clear();
     m_formulaire.arreterLectureBadge();
     m_station.AffichezMessage(true, messages.message(45) + QString::number(emplacement), QString());

@@ -10,8 +10,9 @@ public:
     // 0 when the module is open and ready, 1 otherwise.
     virtual int InitUSB_4761() = 0;
     // Value 0 switches the output on (the locker opens), any other value
-    // switches it off; the other outputs keep their state.
-    virtual void WriteSortieUSB4761(int bit, int valeur) = 0;
+    // switches it off; the other outputs keep their state. 0 when written,
+    // otherwise the driver's code (-1 when the module is not ready).
+    virtual int WriteSortieUSB4761(int bit, int valeur) = 0;
     // Releases the module.
     virtual void FermerUSB4761() = 0;
 };

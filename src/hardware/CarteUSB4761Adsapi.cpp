@@ -110,22 +110,22 @@ int CarteUSB4761Adsapi::InitUSB_4761()
     return 0;
 }
 
-void CarteUSB4761Adsapi::WriteSortieUSB4761(int bit, int valeur)
+int CarteUSB4761Adsapi::WriteSortieUSB4761(int bit, int valeur)
 {
     if (m_poignee == 0 || m_propriete18440 < 1) {
         m_journal.EcrireErreur(ContexteEcriture, QString());
-        return;
+        return -1;
     }
     if (bit < 0 || bit > 7) {
         m_journal.EcrireErreur(ContexteEcriture, QStringLiteral("Sortie hors limites: %1").arg(bit));
-        return;
+        return -1;
     }
     uint8_t etat = 0;
     const int32_t lecture = m_AdxDioGetCurrentDoPortsState(m_poignee, 0, 1, &etat);
     // Writing without the current state would switch the other lockers.
     if (lecture != 0) {
         m_journal.EcrireErreur(ContexteEcriture, QString::number(lecture));
-        return;
+        return lecture;
     }
     // Eight binary digits, most significant first: bit n is digit 8 - n.
     QString chiffres = QStringLiteral("%1").arg(etat, 8, 2, QLatin1Char('0'));
@@ -134,6 +134,7 @@ void CarteUSB4761Adsapi::WriteSortieUSB4761(int bit, int valeur)
     const int32_t resultat = m_AdxDioWriteDoPorts(m_poignee, 0, 1, &nouvel);
     if (resultat != 0)
         m_journal.EcrireErreur(ContexteEcriture, QString::number(resultat));
+    return resultat;
 }
 
 void CarteUSB4761Adsapi::FermerUSB4761()

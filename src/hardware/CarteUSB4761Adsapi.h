@@ -20,7 +20,7 @@ public:
     ~CarteUSB4761Adsapi() override;
 
     int InitUSB_4761() override;
-    void WriteSortieUSB4761(int bit, int valeur) override;
+    int WriteSortieUSB4761(int bit, int valeur) override;
     void FermerUSB4761() override;
 
     int poignee() const { return m_poignee; }

@@ -236,6 +236,20 @@ private slots:
         QVERIFY(!banc.dossier.existe(QStringLiteral("casiers.txt")));
     }
 
+    void casierQuiNeSOuvrePasEchoue()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.station.parametres.ColonneExtention8casiers = true;
+        banc.simulateur(QStringLiteral("[Echecs]\nAdxDioWriteDoPorts=7\n"));
+        QCOMPARE(banc.carte->InitUSB_4761(), 0);
+        banc.station.ExtensionPrete = true;
+        preparer(banc, 9, 2);
+        retrait(banc);
+        verifierEchec(banc, 2);
+        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: 7")));
+    }
+
     void casierRefermeApresUneMinuteSansOk()
     {
         BancDistribution banc;

@@ -211,7 +211,7 @@ private slots:
     void ecritureSansModuleOuvertEstJournalisee()
     {
         Colonne colonne({}, "00000000");
-        colonne.carte->WriteSortieUSB4761(0, 0);
+        QCOMPARE(colonne.carte->WriteSortieUSB4761(0, 0), -1);
         QCOMPARE(colonne.sorties(), QByteArray("00000000"));
         QCOMPARE(colonne.erreurs(), QStringList { QStringLiteral("WriteSortieUSB4761|") });
     }
@@ -220,7 +220,7 @@ private slots:
     {
         Colonne colonne(QStringLiteral("[Echecs]\nAdxDioWriteDoPorts=7\n"), "00000001");
         QCOMPARE(colonne.carte->InitUSB_4761(), 0);
-        colonne.carte->WriteSortieUSB4761(2, 0);
+        QCOMPARE(colonne.carte->WriteSortieUSB4761(2, 0), 7);
         QCOMPARE(colonne.sorties(), QByteArray("00000001"));
         QCOMPARE(colonne.erreurs(), QStringList { QStringLiteral("WriteSortieUSB4761|7") });
     }
@@ -231,7 +231,7 @@ private slots:
     {
         Colonne colonne(QStringLiteral("[Echecs]\nAdxDioGetCurrentDoPortsState=5\n"), "00000001");
         QCOMPARE(colonne.carte->InitUSB_4761(), 0);
-        colonne.carte->WriteSortieUSB4761(2, 0);
+        QCOMPARE(colonne.carte->WriteSortieUSB4761(2, 0), 5);
         QCOMPARE(colonne.sorties(), QByteArray("00000001"));
         QVERIFY(!colonne.journalContient(QStringLiteral("AdxDioWriteDoPorts")));
         QCOMPARE(colonne.erreurs(), QStringList { QStringLiteral("WriteSortieUSB4761|5") });
@@ -241,8 +241,8 @@ private slots:
     {
         Colonne colonne({}, "00000000");
         QCOMPARE(colonne.carte->InitUSB_4761(), 0);
-        colonne.carte->WriteSortieUSB4761(8, 0);
-        colonne.carte->WriteSortieUSB4761(-1, 0);
+        QCOMPARE(colonne.carte->WriteSortieUSB4761(8, 0), -1);
+        QCOMPARE(colonne.carte->WriteSortieUSB4761(-1, 0), -1);
         QCOMPARE(colonne.sorties(), QByteArray("00000000"));
         QCOMPARE(colonne.erreurs().size(), 2);
     }
