@@ -10,6 +10,7 @@
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
+#include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
@@ -151,6 +152,9 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     HorlogeSysteme horloge;
     Afficheur afficheur;
     Station station(dossier, horloge, afficheur);
+    // The window is laid out for the kind of cabinet (keypad or touch
+    // screen); the start-up reads the settings again as its own step.
+    station.parametres = LecteurParametres::lire(FnVeradav::CheminExistant(station.cheminIni()), &station.journal());
     Ecran ecran(station.journal());
     ArretStation arret(station, ecran, [](int code) { QCoreApplication::exit(code); });
     Clavier clavier(station);

@@ -4,8 +4,8 @@
 #include "app/CadreLcd.h"
 #include "app/PanneauClavier.h"
 #include "core/Afficheur.h"
+#include "core/FnVeradav.h"
 #include "core/Horloge.h"
-#include "core/Minuterie.h"
 #include "core/Station.h"
 #include "cycle/Clavier.h"
 #include "data/SchemaBase.h"
@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
@@ -41,6 +42,9 @@ QLabel { color: #c3ccd6; background: transparent; }
 #SSPanelClavier QPushButton:pressed { background-color: #2c3744; }
 #SSPanelClavier QPushButton[role="OK"] { background-color: #1d6b41; border-color: #27875a; }
 #SSPanelClavier QPushButton[role="ANN"] { background-color: #7b2731; border-color: #9a3540; }
+#SSPanelClavier QPushButton:disabled { background-color: #151a20; color: #4b5561; border-color: #222a33; }
+#PanneauMessage { background-color: #eef2f6; border: 2px solid #3a4757; border-radius: 18px; }
+#Label5, #Label6 { color: #15202b; }
 )");
 
 // Font sizes in pixels at 800x600.
@@ -48,6 +52,8 @@ constexpr int PoliceLigne = 50;
 constexpr int PoliceMarque = 20;
 constexpr int PoliceVoyant = 20;
 constexpr int PoliceStatut = 13;
+constexpr int PoliceMessage = 34;
+constexpr int HauteurLogo = 44;
 constexpr int MargeEcran = 30;
 constexpr int MargeVerticaleEcran = 26;
 // The panel is as wide as the longest first line a screen was designed for.
@@ -83,20 +89,22 @@ FrmPrincipal::FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent)
     colonne->addWidget(construireBandeau());
     colonne->addStretch(2);
     colonne->addWidget(construireEcran(), 0, Qt::AlignHCenter);
+    colonne->addWidget(construirePanneauMessage(), 0, Qt::AlignHCenter);
     colonne->addStretch(1);
     m_panneau = new PanneauClavier(clavier, this);
-    m_panneau->hide();
     colonne->addWidget(m_panneau, 0, Qt::AlignHCenter);
+    // One layout or the other, by the kind of cabinet.
+    const bool tactile = m_station.parametres.EcranTactile;
+    m_ecran->setVisible(!tactile);
+    m_panneauMessage->setVisible(tactile);
+    m_panneau->setVisible(tactile);
+    m_panneau->setEnabled(false);
     colonne->addStretch(2);
     colonne->addWidget(construirePied());
 
     appliquerStatuts();
     afficher(m_station.afficheur().ligne1(), m_station.afficheur().ligne2());
     m_station.afficheur().ajouterSortie(this);
-
-    m_attente = m_station.horloge().creerMinuterie(this);
-    m_attente->setInterval(IntervalleAttenteMs);
-    connect(m_attente, &Minuterie::tic, this, &FrmPrincipal::rafraichirAttente);
 
     resize(LargeurConception, HauteurConception);
     appliquerEchelle(1.0);
@@ -121,6 +129,11 @@ QWidget* FrmPrincipal::construireBandeau()
     police.setLetterSpacing(QFont::PercentageSpacing, 130);
     marque->setFont(police);
     marque->setText(QStringLiteral("VOVIZUDE"));
+    m_picture1 = new QLabel(bandeau);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->hide();
+    ligne->addWidget(m_picture1);
+    ligne->addSpacing(12);
     ligne->addWidget(marque);
     ligne->addStretch();
 
@@ -152,6 +165,37 @@ QWidget* FrmPrincipal::construireEcran()
         m_ecran->ajouterLigne(label);
     }
     return m_ecran;
+}
+
+QWidget* FrmPrincipal::construirePanneauMessage()
+{
+    m_panneauMessage = new QWidget(this);
+    m_panneauMessage->setObjectName(QStringLiteral("PanneauMessage"));
+    m_panneauMessage->setAttribute(Qt::WA_StyledBackground);
+    auto* lignes = new QVBoxLayout(m_panneauMessage);
+    lignes->setContentsMargins(28, 18, 28, 18);
+    m_label5 = nouveauLabel(QStringLiteral("Label5"), PoliceMessage, true);
+    m_label6 = nouveauLabel(QStringLiteral("Label6"), PoliceMessage, true);
+    for (QLabel* label : { m_label5, m_label6 }) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        lignes->addWidget(label);
+    }
+    return m_panneauMessage;
+}
+
+// The customer's logo of a touch-screen cabinet, when the folder has one.
+void FrmPrincipal::chargerLogo()
+{
+    const QString chemin = FnVeradav::CheminFichier(m_station.dossier(), QStringLiteral("logo.jpg"));
+    QPixmap logo;
+    if (!m_station.parametres.EcranTactile || chemin.isEmpty() || !logo.load(chemin)) {
+        m_picture1->hide();
+        return;
+    }
+    m_picture1->setPixmap(logo.scaledToHeight(qMax(8, qRound(HauteurLogo * m_facteur)), Qt::SmoothTransformation));
+    m_picture1->show();
 }
 
 QWidget* FrmPrincipal::construirePied()
@@ -203,24 +247,13 @@ void FrmPrincipal::afficher(const QString& ligne1, const QString& ligne2)
     m_labelDebug->clear();
     m_label1->setText(ligne1);
     m_label2->setText(ligne2);
+    m_label5->setText(ligne1);
+    m_label6->setText(ligne2);
     // Shown at once: the caller may block on a device right after.
-    m_label1->repaint();
-    m_label2->repaint();
-}
-
-void FrmPrincipal::demarrerAttente()
-{
-    rafraichirAttente();
-    m_attente->start();
-}
-
-// A dialog or a dispense owns the display while it runs.
-void FrmPrincipal::rafraichirAttente()
-{
-    const EtatCycle& cycle = m_station.cycle;
-    if (cycle.DialogueEnCours || cycle.TraitementEnCours)
-        return;
-    m_station.afficherAttente();
+    for (QLabel* label : { m_label1, m_label2, m_label5, m_label6 }) {
+        if (label->isVisible())
+            label->repaint();
+    }
 }
 
 void FrmPrincipal::montrer()
@@ -242,7 +275,8 @@ void FrmPrincipal::afficherStatut(int index, const QString& texte)
     if (index < 0 || index >= int(m_label4.size()))
         return;
     m_label4[index]->setText(texte);
-    m_label4[index]->show();
+    // A touch-screen cabinet shows no status line.
+    m_label4[index]->setVisible(!m_station.parametres.EcranTactile);
 }
 
 void FrmPrincipal::activerClavierEcran(bool actif)
@@ -296,5 +330,7 @@ void FrmPrincipal::appliquerEchelle(double facteur)
     const int margeVerticale = qRound(MargeVerticaleEcran * facteur);
     m_ecran->layout()->setContentsMargins(marge, margeVerticale, marge, margeVerticale);
     m_ecran->setFixedWidth(largeurTexte + 2 * marge);
+    m_panneauMessage->setFixedWidth(qRound(LargeurConception * 0.86 * facteur));
     m_panneau->appliquerEchelle(facteur);
+    chargerLogo();
 }

@@ -12,15 +12,16 @@
 
 class CadreLcd;
 class Clavier;
-class Minuterie;
 class PanneauClavier;
 class QLabel;
 class Station;
 
-// The station's main window "Vovizude VER" in its keypad layout: the two
-// display lines on a large LCD-like panel, the status labels and lamps, the
-// on-screen keypad (hidden on keypad cabinets). Laid out for 800x600 and
-// scaled to whatever screen it fills. Every key typed on it goes to the
+// The station's main window "Vovizude VER". Keypad cabinets: the two
+// display lines on a large LCD-like panel, the status labels and lamps, no
+// on-screen keypad. Touch-screen cabinets: the lines on a message panel, the
+// on-screen keypad below it (enabled while a dialog takes keys) and the
+// customer's logo (logo.jpg of the station folder). Laid out for 800x600
+// and scaled to whatever screen it fills. Every key typed on it goes to the
 // Clavier first.
 class FrmPrincipal : public QWidget, public SortieAffichage, public IndicateurReseau, public FenetreStation
 {
@@ -29,16 +30,13 @@ class FrmPrincipal : public QWidget, public SortieAffichage, public IndicateurRe
 public:
     static constexpr int LargeurConception = 800;
     static constexpr int HauteurConception = 600;
-    static constexpr int IntervalleAttenteMs = 1000;
 
     FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent = nullptr);
     ~FrmPrincipal() override;
 
-    // Label1 / Label2, and LabelDebug emptied.
+    // Label1 / Label2 and Label5 / Label6, and LabelDebug emptied.
     void afficher(const QString& ligne1, const QString& ligne2) override;
 
-    // Shows the idle screen now and keeps its time current every second.
-    void demarrerAttente();
     // Full screen, above everything, also without a window manager.
     void montrer() override;
     // Full screen (the kiosk) or an 800x600 window beside others (demo, desk).
@@ -61,9 +59,10 @@ private:
     QWidget* construireBandeau();
     QWidget* construireEcran();
     QWidget* construirePied();
+    QWidget* construirePanneauMessage();
+    void chargerLogo();
     QLabel* nouveauLabel(const QString& nom, int taillePolice, bool monospace = false);
     void appliquerStatuts();
-    void rafraichirAttente();
     void appliquerEchelle(double facteur);
     static void colorer(QLabel* label, const char* propriete, const QVariant& valeur);
 
@@ -76,7 +75,10 @@ private:
     QLabel* m_labelDebug = nullptr;
     QLabel* m_reseau = nullptr;
     PanneauClavier* m_panneau = nullptr;
-    Minuterie* m_attente = nullptr;
+    QWidget* m_panneauMessage = nullptr;
+    QLabel* m_label5 = nullptr;
+    QLabel* m_label6 = nullptr;
+    QLabel* m_picture1 = nullptr;
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;

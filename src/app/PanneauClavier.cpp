@@ -54,7 +54,9 @@ void PanneauClavier::appliquerEchelle(double facteur)
     for (QPushButton* touche : m_touches) {
         touche->setFixedSize(cote, cote);
         QFont police = touche->font();
-        police.setPixelSize(qMax(8, qRound(TaillePolice * facteur)));
+        // The word keys get a smaller face so that "ANN" fits its key.
+        const double taille = touche->text().size() > 1 ? TaillePolice * 0.65 : TaillePolice;
+        police.setPixelSize(qMax(8, qRound(taille * facteur)));
         police.setBold(true);
         touche->setFont(police);
     }

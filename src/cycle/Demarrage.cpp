@@ -153,6 +153,9 @@ void Demarrage::activerFormulaire()
             m_elements.reseau->VerifierConnexionReseau();
         return;
     }
+    // The network lamp starts from a first look at the link.
+    if (m_elements.reseau)
+        m_elements.reseau->VerifierConnexionReseau();
     MiseAJourSchema(m_station, *m_base).VerifVersionBase();
     if (parametres.TypeLecteurBadge == SaisieMatricule && m_elements.fenetre)
         m_elements.fenetre->activerClavierEcran(true);

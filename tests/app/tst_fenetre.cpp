@@ -12,6 +12,7 @@
 #include "cycle/Ecran.h"
 #include "cycle/CycleVente.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -132,45 +133,75 @@ private slots:
         QTEST(banc.label("Label4_0")->isVisible(), "versionVisible");
         QTEST(banc.label("Label4_1")->isVisible(), "machineVisible");
         QCOMPARE(banc.label("Label3")->isVisible(), !tactile);
-        // The keypad layout keeps the on-screen keypad out of sight.
-        QVERIFY(!banc.fenetre->panneauClavier()->isVisible());
+        // Only the touch layout shows the on-screen keypad.
+        QCOMPARE(banc.fenetre->panneauClavier()->isVisible(), tactile);
     }
 
-    void ecranDAttenteRafraichiChaqueSeconde()
+    void disposition_data()
     {
-        Banc banc;
-        banc.station.catalogue.setMessageAttente(QStringLiteral("PASSEZ VOTRE BADGE !"));
-        banc.fenetre->demarrerAttente();
-        QCOMPARE(banc.texte("Label1"), QStringLiteral("PASSEZ VOTRE BADGE !"));
-        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:00:00"));
-
-        banc.horloge.avancer(1000);
-        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:00:01"));
-        banc.horloge.avancer(59000);
-        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:01:00"));
+        QTest::addColumn<bool>("tactile");
+        QTest::newRow("clavier") << false;
+        QTest::newRow("tactile") << true;
     }
 
-    void ecranDAttenteSuspenduPendantUnDialogueOuUneDistribution_data()
+    void disposition()
     {
-        QTest::addColumn<bool>("dialogue");
-        QTest::newRow("dialogue") << true;
-        QTest::newRow("distribution") << false;
+        QFETCH(bool, tactile);
+        Parametres parametres;
+        parametres.EcranTactile = tactile;
+        Banc banc(parametres);
+        banc.station.AffichezMessage(true, QStringLiteral("INITIALISATION BADGE"), QStringLiteral("Tapez votre code !"));
+        // The message reaches both pairs of lines; only one pair is on screen.
+        QCOMPARE(banc.texte("Label5"), QStringLiteral("INITIALISATION BADGE"));
+        QCOMPARE(banc.texte("Label6"), QStringLiteral("Tapez votre code !"));
+        QCOMPARE(banc.texte("Label1"), QStringLiteral("INITIALISATION BADGE"));
+        QCOMPARE(banc.label("Label5")->isVisibleTo(banc.fenetre.get()), tactile);
+        QCOMPARE(banc.label("Label1")->isVisibleTo(banc.fenetre.get()), !tactile);
+        PanneauClavier* clavier = banc.fenetre->panneauClavier();
+        QCOMPARE(clavier->isVisibleTo(banc.fenetre.get()), tactile);
+        QCOMPARE(clavier->findChildren<QPushButton*>().size(), 12);
+        // The keys answer only while a dialog takes them.
+        QVERIFY(!clavier->isEnabled());
+        banc.fenetre->activerClavierEcran(true);
+        QVERIFY(clavier->isEnabled());
     }
 
-    void ecranDAttenteSuspenduPendantUnDialogueOuUneDistribution()
+    void logo_data()
     {
-        QFETCH(bool, dialogue);
-        Banc banc;
-        banc.fenetre->demarrerAttente();
-        (dialogue ? banc.station.cycle.DialogueEnCours : banc.station.cycle.TraitementEnCours) = true;
-        banc.station.AffichezMessage(true, QStringLiteral("CODE ARTICLE ?      "), QString());
-        banc.horloge.avancer(5000);
-        QCOMPARE(banc.texte("Label1"), QStringLiteral("CODE ARTICLE ?      "));
+        QTest::addColumn<bool>("tactile");
+        QTest::addColumn<bool>("fichier");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("tactile avec logo") << true << true << true;
+        QTest::newRow("tactile sans logo") << true << false << false;
+        QTest::newRow("clavier avec logo") << false << true << false;
+    }
 
-        banc.station.cycle.DialogueEnCours = false;
-        banc.station.cycle.TraitementEnCours = false;
-        banc.horloge.avancer(1000);
-        QCOMPARE(banc.texte("Label2"), QStringLiteral("      08:00:06"));
+    void logo()
+    {
+        QFETCH(bool, tactile);
+        QFETCH(bool, fichier);
+        QFETCH(bool, visible);
+        Parametres parametres;
+        parametres.EcranTactile = tactile;
+        DossierStation dossier;
+        if (fichier) {
+            QImage image(120, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            // Found whatever the case of its name.
+            QVERIFY(image.save(dossier.chemin(QStringLiteral("LOGO.JPG")), "JPG"));
+        }
+        HorlogeVirtuelle horloge(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        station.parametres = parametres;
+        Clavier clavier(station);
+        FrmPrincipal fenetre(station, clavier);
+        fenetre.resize(1024, 768);
+        QLabel* picture1 = fenetre.findChild<QLabel*>(QStringLiteral("Picture1"));
+        QVERIFY(picture1);
+        QCOMPARE(picture1->isVisibleTo(&fenetre), visible);
+        if (visible)
+            QVERIFY(!picture1->pixmap().isNull());
     }
 
     void lesTouchesDeLaFenetreVontAuClavier()
@@ -189,6 +220,8 @@ private slots:
     {
         Banc banc;
         banc.station.cycle.DialogueEnCours = true;
+        // As a dialog that takes keys does.
+        banc.fenetre->activerClavierEcran(true);
         const auto touche = [&](int index) {
             return banc.fenetre->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
         };
@@ -259,6 +292,8 @@ private slots:
         CycleVenteEspion cycleVente;
         banc.actions.setCycleVente(&cycleVente);
         banc.station.UtilisateurCourant.Quota = 5;
+        // Enabled, as the first activation leaves it for typed staff numbers.
+        banc.fenetre->activerClavierEcran(true);
 
         QTest::keyClick(banc.fenetre.get(), Qt::Key_T, Qt::ShiftModifier);
 

@@ -84,6 +84,7 @@ private slots:
         QCOMPARE(d.running(), QStringLiteral("OUI"));
         QVERIFY(s.boucle->TimerLectureCarte()->isActive());
         QVERIFY(d.fenetre.lampe);
+        QCOMPARE(s.indicateur.etats, QList<bool> { true });
         QCOMPARE(d.fenetre.montree, 1);
         QVERIFY(d.fenetre.statuts.value(0).endsWith(QStringLiteral("  - Base: 011")));
         QVERIFY(!d.fenetre.statuts.contains(1));

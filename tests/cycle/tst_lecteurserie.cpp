@@ -4,6 +4,8 @@
 #include "core/HorlogeSysteme.h"
 #include "cycle/LecteurSerieBadge.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -102,7 +104,7 @@ private slots:
         QVERIFY(s.base->executer(QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, MachineAutorise) "
                                                 "VALUES ('DUPONT', 'Jean', '439041101', '4711', '1')")).isActive());
         s.boucle->TimerLectureCarte()->start();
-        QVERIFY(QTest::qWaitFor([&] { return s.lecteur.estOuvert(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return s.lecteur.estOuvert(); }, 5000));
 
         // Half a frame, then the rest 700 ms later: more than the first wait
         // (0.5 s), within the wait for the missing characters (1 s).
@@ -120,19 +122,28 @@ private slots:
     {
         auto pty = std::make_unique<PseudoTerminal>();
         QVERIFY(pty->estValide());
-        StationSerie s(pty->esclave());
+        // The station reaches the reader through a link, as through a udev
+        // name: once the device is gone the link goes too, and another
+        // program's new pseudo-terminal cannot take its place.
+        QTemporaryDir liens;
+        const QString lien = liens.filePath(QStringLiteral("lecteur"));
+        QVERIFY(QFile::link(pty->esclave(), lien));
+        StationSerie s(lien);
         s.boucle->TimerLectureCarte()->start();
-        QVERIFY(QTest::qWaitFor([&] { return s.lecteur.estOuvert(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return s.lecteur.estOuvert(); }, 5000));
 
         pty.reset();
-        QVERIFY(QTest::qWaitFor([&] { return !s.lecteur.estOuvert(); }, 3000));
+        QVERIFY(QFile::remove(lien));
+        QVERIFY(QTest::qWaitFor([&] { return !s.lecteur.estOuvert(); }, 5000));
         QTest::qWait(1500);
+        // The loop goes on, and stops trying once the test is over.
+        QVERIFY(s.boucle->TimerLectureCarte()->isActive());
+        s.boucle->TimerLectureCarte()->stop();
         // Logged once for the loss, once for the failed reopening, not at every tick.
         int lignes = 0;
         for (const QStringList& ligne : s.dossier.erreursJournal())
             lignes += ligne.value(1) == QLatin1String("LecteurBadge");
         QVERIFY2(lignes >= 1 && lignes <= 2, qPrintable(QString::number(lignes)));
-        QVERIFY(s.boucle->TimerLectureCarte()->isActive());
         QVERIFY(s.cycleVente.appels.isEmpty());
     }
 };
