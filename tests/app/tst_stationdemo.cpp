@@ -1,0 +1,182 @@
+#include "app/ActionsStation.h"
+#include "app/AssemblageStation.h"
+#include "app/DecodeurLCD.h"
+#include "app/FrmPrincipal.h"
+#include "app/PreparationDemo.h"
+#include "app/PresentateurBadges.h"
+#include "core/Afficheur.h"
+#include "core/EnregistreurAffichage.h"
+#include "core/FnVeradav.h"
+#include "core/HorlogeSysteme.h"
+#include "core/LecteurParametres.h"
+#include "core/Station.h"
+#include "cycle/ArretStation.h"
+#include "cycle/Clavier.h"
+#include "cycle/Ecran.h"
+#include "data/Base.h"
+#include "data/DonneesDemo.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <memory>
+
+// The demo station as its program assembles it, on the system clock, with
+// the simulated cabinet; badges come in through the pseudo-terminal of the
+// simulator panel.
+class TestStationDemo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_racine;
+    QString m_dossier;
+    std::unique_ptr<PresentateurBadges> m_presentateur;
+    std::unique_ptr<HorlogeSysteme> m_horloge;
+    std::unique_ptr<Afficheur> m_afficheur;
+    EnregistreurAffichage m_ecran;
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<Ecran> m_bureau;
+    QList<int> m_fins;
+    std::unique_ptr<ArretStation> m_arret;
+    std::unique_ptr<Clavier> m_clavier;
+    std::unique_ptr<ActionsStation> m_actions;
+    std::unique_ptr<FrmPrincipal> m_fenetre;
+    std::unique_ptr<AssemblageStation> m_assemblage;
+
+    bool attendreMessage(const QString& ligne1, const QString& ligne2, int delaiMs = 15000)
+    {
+        return QTest::qWaitFor([&] { return m_ecran.aAffiche(ligne1, ligne2); }, delaiMs);
+    }
+
+    bool attendreRepos()
+    {
+        return QTest::qWaitFor([&] { return m_afficheur->ligne1() == m_station->catalogue.MessageAttente() && !m_station->cycle.DialogueEnCours; }, 15000);
+    }
+
+    // Dialogs run inside the service tick, in nested event loops: the test
+    // acts on them from a timer, as a person at the keypad would.
+    void quand(std::function<bool()> condition, std::function<void()> action)
+    {
+        auto* minuterie = new QTimer(this);
+        minuterie->setInterval(50);
+        connect(minuterie, &QTimer::timeout, this, [minuterie, condition, action] {
+            if (!condition())
+                return;
+            minuterie->stop();
+            minuterie->deleteLater();
+            action();
+        });
+        minuterie->start();
+    }
+
+    QString valeur(const QString& sql, const QVariantList& valeurs) const
+    {
+        QSqlQuery requete = m_station->base()->executer(sql, valeurs);
+        return requete.next() ? requete.value(0).toString() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dossier = m_racine.filePath(QStringLiteral("demo"));
+        QString raison;
+        QVERIFY2(DonneesDemo::creerDossier(m_dossier, &raison), qPrintable(raison));
+        m_presentateur = std::make_unique<PresentateurBadges>();
+        QVERIFY2(PreparationDemo::preparer(m_dossier, qEnvironmentVariable("VOVIZUDE_BIN"), *m_presentateur, raison), qPrintable(raison));
+
+        m_horloge = std::make_unique<HorlogeSysteme>();
+        m_afficheur = std::make_unique<Afficheur>();
+        m_afficheur->ajouterSortie(&m_ecran);
+        m_station = std::make_unique<Station>(m_dossier, *m_horloge, *m_afficheur);
+        m_station->parametres = LecteurParametres::lire(m_station->cheminIni(), &m_station->journal());
+        m_bureau = std::make_unique<Ecran>(m_station->journal());
+        m_arret = std::make_unique<ArretStation>(*m_station, *m_bureau, [this](int code) { m_fins.append(code); });
+        m_clavier = std::make_unique<Clavier>(*m_station);
+        m_actions = std::make_unique<ActionsStation>(*m_station, *m_arret);
+        m_clavier->setActions(m_actions.get());
+        m_fenetre = std::make_unique<FrmPrincipal>(*m_station, *m_clavier);
+        m_fenetre->setPleinEcran(false);
+        m_actions->setFenetre(m_fenetre.get());
+        m_assemblage = std::make_unique<AssemblageStation>(*m_station, *m_fenetre, *m_arret, *m_actions, *m_bureau);
+
+        QCOMPARE(m_assemblage->demarrer(), Demarrage::Issue::EnService);
+        QVERIFY(!m_station->MachineEnPanne);
+        QVERIFY(m_ecran.aAffiche(QStringLiteral("Initialisation "), QStringLiteral("en cours... ")));
+        // The reader's port opens at the first tick and drops what waited.
+        QTest::qWait(1000);
+    }
+
+    void employeSansAccesRefuse()
+    {
+        m_ecran.vider();
+        QVERIFY(m_presentateur->presenter(DonneesDemo::badge(9)));
+        QVERIFY(attendreMessage(DonneesDemo::badge(9), QString()));
+        QVERIFY(attendreMessage(m_station->catalogue.message(16), QString()));
+        QVERIFY(attendreRepos());
+    }
+
+    void nouveauBadgeEnrole()
+    {
+        m_ecran.vider();
+        const QString badge = QStringLiteral("0400000042");
+        const QString nom = valeur(QStringLiteral("SELECT Nom FROM Utilisateurs WHERE MatriculeSalarie = ?"), { QStringLiteral("20003") });
+        QVERIFY(!nom.isEmpty());
+        quand([&] { return m_ecran.aAffiche(m_station->catalogue.message(4), m_station->catalogue.message(5)); }, [&] {
+            for (const QChar chiffre : QStringLiteral("20003"))
+                m_clavier->boutonClique(QString(chiffre));
+        });
+        // The employee's name comes up for the staff number typed; he confirms.
+        quand([&] { return m_afficheur->ligne1().trimmed() == nom; }, [&] { m_clavier->toucheRelachee(Qt::Key_Return); });
+        QVERIFY(m_presentateur->presenter(badge));
+        QVERIFY(attendreMessage(m_station->catalogue.message(6), QString(), 30000));
+        QCOMPARE(valeur(QStringLiteral("SELECT NoBadge FROM Utilisateurs WHERE MatriculeSalarie = ?"), { QStringLiteral("20003") }), badge);
+        QVERIFY(attendreRepos());
+    }
+
+    void employeConnuIdentifie()
+    {
+        m_ecran.vider();
+        const QString badge = DonneesDemo::badge(1);
+        QString utilisateur;
+        // Once identified, the article code is asked for; the employee leaves.
+        quand([&] { return m_station->UtilisateurCourant.NoBadge == badge && m_station->cycle.DernierBadge == badge; }, [&] {
+            utilisateur = m_station->UtilisateurCourant.MatriculeSalarie;
+            QTimer::singleShot(500, this, [this] { m_clavier->toucheRelachee(Qt::Key_Escape); });
+        });
+        QVERIFY(m_presentateur->presenter(badge));
+        QVERIFY(QTest::qWaitFor([&] { return !utilisateur.isEmpty(); }, 30000));
+        QCOMPARE(utilisateur, QStringLiteral("20001"));
+        QVERIFY(attendreRepos());
+    }
+
+    void badgeDeMaintenanceReconnu()
+    {
+        m_ecran.vider();
+        const QString badge = QString::fromLatin1(DonneesDemo::BadgeMaintenance);
+        QVERIFY(m_presentateur->presenter(badge));
+        QVERIFY(attendreMessage(badge, QString()));
+        QVERIFY(attendreRepos());
+        // Not an unknown badge: the maintenance side takes it.
+        QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
+        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(4), m_station->catalogue.message(5)));
+    }
+
+    void lcdSuitLAffichage()
+    {
+        QFile fichier(m_station->chemin(QStringLiteral("lcd.bin")));
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        DecodeurLCD decodeur;
+        decodeur.lireEnregistrements(fichier.readAll());
+        const QString texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
+        QCOMPARE(decodeur.ligne(0) + decodeur.ligne(1), texte);
+    }
+};
+
+QTEST_MAIN(TestStationDemo)
+#include "tst_stationdemo.moc"
