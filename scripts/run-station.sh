@@ -11,7 +11,7 @@ cmake --build build -j "$(nproc)"
 
 dossier=${1:-$HOME/vovizude-demo}
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    export QT_QPA_PLATFORM="vnc:size=1024x768:port=5900"
+    export QT_QPA_PLATFORM="vnc:size=1366x768:port=5900"
     echo "No desktop: the station is served over VNC on port 5900."
 fi
 exec build/bin/vovizude --demo "$dossier"
