@@ -25,6 +25,12 @@ bool LecteurSerieBadge::OuvrirComLecteurCarte()
 {
     if (m_port.isOpen())
         return true;
+    // A missing reader is looked for again once a second, not at every
+    // tick: each attempt takes the device's lock file on disk.
+    const QDateTime maintenant = m_station.horloge().maintenant();
+    if (m_echecSignale && maintenant < m_prochainEssai)
+        return false;
+    m_prochainEssai = maintenant.addMSecs(DelaiNouvelEssaiMs);
     const QString peripherique = PortsSerie(m_station).peripherique(m_station.parametres.PortLecteurBadge);
     m_port.setPortName(peripherique);
     m_port.setBaudRate(QSerialPort::Baud9600);
@@ -33,7 +39,7 @@ bool LecteurSerieBadge::OuvrirComLecteurCarte()
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadOnly)) {
-        // Tried again at every tick: say it once, not ten times a second.
+        // Tried again and again: say it once.
         if (!m_echecSignale)
             m_station.journal().EcrireErreur(Contexte, QStringLiteral("Ouverture ") + peripherique + QStringLiteral(": ") + m_port.errorString());
         m_echecSignale = true;

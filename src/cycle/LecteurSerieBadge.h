@@ -2,6 +2,7 @@
 
 #include "cycle/SourceTrames.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSerialPort>
 
@@ -22,6 +23,7 @@ public:
     static constexpr int AttentePremiereLectureMs = 500;
     static constexpr int AttenteSuiteMs = 1000;
     static constexpr int VidangeMaxMs = 2000;
+    static constexpr int DelaiNouvelEssaiMs = 1000;
 
     LecteurSerieBadge(Station& station, const FormatBadge& format, QObject* parent = nullptr);
 
@@ -43,4 +45,5 @@ private:
     QSerialPort m_port;
     int m_compteurPort = 0;
     bool m_echecSignale = false;
+    QDateTime m_prochainEssai;
 };

@@ -2,6 +2,7 @@
 #include "support/ScenarioStation.h"
 
 #include "core/HorlogeSysteme.h"
+#include "core/HorlogeVirtuelle.h"
 #include "cycle/LecteurSerieBadge.h"
 
 #include <QFile>
@@ -145,6 +146,30 @@ private slots:
             lignes += ligne.value(1) == QLatin1String("LecteurBadge");
         QVERIFY2(lignes >= 1 && lignes <= 2, qPrintable(QString::number(lignes)));
         QVERIFY(s.cycleVente.appels.isEmpty());
+    }
+
+    // Each attempt on a missing reader takes the device's lock file on
+    // disk: after a failure the next one waits a second, not one tick.
+    void lecteurAbsentChercheUneFoisParSeconde()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.estValide());
+        QTemporaryDir liens;
+        const QString lien = liens.filePath(QStringLiteral("lecteur"));
+        DossierStation dossier(QStringLiteral("[PortCom]\nPortLecteurBadge=1\nCOM1=") + lien + QLatin1Char('\n'));
+        HorlogeVirtuelle horloge(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
+        FormatBadge format;
+        LecteurSerieBadge lecteur(station, format);
+
+        QVERIFY(!lecteur.OuvrirComLecteurCarte());
+        QVERIFY(QFile::link(pty.esclave(), lien));
+        horloge.avancer(LecteurSerieBadge::DelaiNouvelEssaiMs - 100);
+        QVERIFY(!lecteur.OuvrirComLecteurCarte());
+        horloge.avancer(100);
+        QVERIFY(lecteur.OuvrirComLecteurCarte());
     }
 };
 
