@@ -1,5 +1,7 @@
 #include "distribution/LigneEmplacement.h"
 
+#include "core/FonctionUtilitaires.h"
+
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -12,20 +14,14 @@ QString texte(const QSqlRecord& r, const char* colonne)
     return v.isNull() ? QStringLiteral("") : v.toString();
 }
 
-qint64 entier(const QSqlRecord& r, const char* colonne)
-{
-    const QVariant v = r.value(QLatin1String(colonne));
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return 0;
-    return static_cast<qint64>(v.toDouble());
-}
-
 double reel(const QSqlRecord& r, const char* colonne)
 {
-    const QVariant v = r.value(QLatin1String(colonne));
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return 0;
-    return v.toDouble();
+    return FonctionUtilitaires::NullVersNombre(r.value(QLatin1String(colonne)));
+}
+
+qint64 entier(const QSqlRecord& r, const char* colonne)
+{
+    return static_cast<qint64>(reel(r, colonne));
 }
 
 } // namespace
