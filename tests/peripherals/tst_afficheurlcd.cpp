@@ -72,6 +72,20 @@ Octets lireLcdBin(const DossierStation& dossier, QList<int>* ports = nullptr)
 
 const QDateTime Depart { QDate(2026, 3, 2), QTime(10, 0, 0) };
 
+// The whole LCD path of a station folder: the simulated port library, the
+// display driver and the display sink.
+struct LcdSimule
+{
+    DossierStation dossier;
+    bool installe = installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so"));
+    HorlogeVirtuelle horloge { Depart };
+    Afficheur afficheur;
+    Station station { dossier.dossier(), horloge, afficheur };
+    PortParalleleInpout port { station };
+    AfficheurLCD lcd { port, horloge };
+    SortieLCD sortie { lcd };
+};
+
 } // namespace
 
 class TestAfficheurLCD : public QObject
@@ -98,14 +112,11 @@ private slots:
         QFETCH(bool, commande);
         QFETCH(int, valeur);
         QFETCH(Octets, attendus);
-        DossierStation dossier;
-        QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
-        HorlogeVirtuelle horloge(Depart);
-        Afficheur afficheur;
-        Station station(dossier.dossier(), horloge, afficheur);
-        PortParalleleInpout port(station);
-        QVERIFY(port.estCharge());
-        AfficheurLCD lcd(port, horloge);
+        LcdSimule lcdSimule;
+        QVERIFY(lcdSimule.installe);
+        QVERIFY(lcdSimule.port.estCharge());
+        const DossierStation& dossier = lcdSimule.dossier;
+        AfficheurLCD& lcd = lcdSimule.lcd;
 
         if (commande)
             lcd.CommandeLCD(static_cast<uint8_t>(valeur));
@@ -149,14 +160,12 @@ private slots:
 
     void messageReinitialiseEfface20CaracteresLigneSuivante20Caracteres()
     {
-        DossierStation dossier;
-        QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
-        HorlogeVirtuelle horloge(Depart);
-        Afficheur afficheur;
-        Station station(dossier.dossier(), horloge, afficheur);
-        PortParalleleInpout port(station);
-        AfficheurLCD lcd(port, horloge);
-        SortieLCD sortie(lcd);
+        LcdSimule lcdSimule;
+        QVERIFY(lcdSimule.installe);
+        const DossierStation& dossier = lcdSimule.dossier;
+        Station& station = lcdSimule.station;
+        Afficheur& afficheur = lcdSimule.afficheur;
+        SortieLCD& sortie = lcdSimule.sortie;
         afficheur.ajouterSortie(&sortie);
 
         station.AffichezMessage(true, QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
@@ -232,14 +241,10 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QString, rangee1);
         QFETCH(QString, rangee2);
-        DossierStation dossier;
-        QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
-        HorlogeVirtuelle horloge(Depart);
-        Afficheur afficheur;
-        Station station(dossier.dossier(), horloge, afficheur);
-        PortParalleleInpout port(station);
-        AfficheurLCD lcd(port, horloge);
-        SortieLCD sortie(lcd);
+        LcdSimule lcdSimule;
+        QVERIFY(lcdSimule.installe);
+        const DossierStation& dossier = lcdSimule.dossier;
+        SortieLCD& sortie = lcdSimule.sortie;
         EcranLCDSimule ecran;
 
         for (qsizetype i = 0; i + 1 < messages.size(); i += 2) {
