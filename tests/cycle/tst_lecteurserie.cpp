@@ -62,13 +62,7 @@ struct StationSerie
         , cycleVente(station)
     {
         afficheur.ajouterSortie(&ecran);
-        dossier.creerJournal();
-        station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
-        station.catalogue.ChargerMessages(station.parametres.Langue);
-        base = Base::ouvrir(station);
-        station.setBase(base.get());
-        format.InitFormatBadge(station);
-        station.MachineEnPanne = false;
+        base = ScenarioStation::mettreEnService(dossier, station, format);
         BoucleService::Services services;
         services.format = &format;
         services.identification = &identification;

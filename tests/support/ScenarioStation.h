@@ -131,13 +131,22 @@ public:
         , cycleVente(station)
     {
         afficheur.ajouterSortie(&ecran);
+        base = mettreEnService(dossier, station, format);
+    }
+
+    // A station of `dossier` brought up as the start-up leaves it: error log,
+    // settings, catalogue, open database, badge format, in service. The
+    // database is the caller's to keep.
+    static std::unique_ptr<Base> mettreEnService(const DossierStation& dossier, Station& station, FormatBadge& format)
+    {
         dossier.creerJournal();
         station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
         station.catalogue.ChargerMessages(station.parametres.Langue);
-        base = Base::ouvrir(station);
+        std::unique_ptr<Base> base = Base::ouvrir(station);
         station.setBase(base.get());
         format.InitFormatBadge(station);
         station.MachineEnPanne = false;
+        return base;
     }
 
     // The simulated automaton of the build, loaded from the station folder.
