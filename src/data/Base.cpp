@@ -179,12 +179,11 @@ bool Base::annulerTransaction()
     return connexion().rollback();
 }
 
-QVariant Base::dernierIdentifiant() const
+QVariant Base::insererAvecIdentifiant(const QString& table, const QStringList& colonnes, const QVariantList& valeurs,
+    const QString& identite, QSqlError& erreur) const
 {
-    QSqlQuery requete = executer(m_dialecte->texteDernierIdentifiant());
-    if (!requete.next())
-        return {};
-    return requete.value(0);
+    QSqlDatabase db = connexion();
+    return m_dialecte->insererAvecIdentifiant(db, table, colonnes, valeurs, identite, erreur);
 }
 
 QSqlQuery Base::SelectionProduit(int codeArticle, int numMachine) const
@@ -209,6 +208,12 @@ QSqlQuery Base::SelectionQuotaConsoParFamille(const QDateTime& debut, const QDat
     return executer(m_dialecte->SelectionQuotaConsoParFamille(debut, fin, nom, prenom, noFamille));
 }
 
+QSqlQuery Base::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin, const QString& badge,
+    qint64 cle, bool parFamille) const
+{
+    return executer(m_dialecte->SelectionQuotaConsoParBadge(debut, fin, badge, cle, parFamille));
+}
+
 QSqlQuery Base::EtatCA(const QDate& debut, const QDate& fin)
 {
     const QList<RequeteSql> requetes = m_dialecte->EtatCA(debut, fin);
@@ -224,7 +229,10 @@ QSqlQuery Base::EtatCA(const QDate& debut, const QDate& fin)
             return derniere;
         }
     }
-    validerTransaction();
+    if (!validerTransaction()) {
+        annulerTransaction();
+        return QSqlQuery(connexion());
+    }
     return derniere;
 }
 

@@ -216,9 +216,12 @@ public:
     // A past sale of one line, by name.
     void vente(const QDateTime& quand, const QString& nom, const QString& prenom, qint64 reference, int famille, int quantite = 1) const
     {
-        sql(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) VALUES (?, 'B9', ?, ?, 1, 1)"),
-            { base->date(quand), nom, prenom });
-        const qint64 numero = base->dernierIdentifiant().toLongLong();
+        QSqlError erreur;
+        const qint64 numero = base->insererAvecIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
+            { base->date(quand), QStringLiteral("B9"), nom, prenom, 1, 1 }, QStringLiteral("NumVente"), erreur)
+                                  .toLongLong();
         sql(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Quantite, NoFamille) VALUES (?, ?, ?, ?)"),
             { numero, reference, quantite, famille });
     }
