@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Dialecte.h"
+#include "data/ServeurBase.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -26,8 +27,8 @@ public:
 
     // Opens the station's database from its settings. `Moteur` = "SQLITE":
     // the file Nom + ".db" in the station folder, created with the full
-    // schema when missing; anything else: SQL Server through ODBC with
-    // ChaineConnexion. Never null; a failure is logged with `contexte` and
+    // schema when missing; "POSTGRESQL": see ouvrirPostgres; anything else:
+    // SQL Server through ODBC with ChaineConnexion. Never null; a failure is logged with `contexte` and
     // leaves the Base closed (see estOuverte / reconnecter).
     static std::unique_ptr<Base> ouvrir(const Station& station, const QString& contexte = QStringLiteral("Base"));
 
@@ -35,6 +36,11 @@ public:
     // missing (under a temporary name, renamed once complete). Check
     // estOuverte(); `erreur` tells why it is not.
     static std::unique_ptr<Base> ouvrirSqlite(const QString& chemin, QString& erreur);
+
+    // The station's PostgreSQL database (`Moteur` = "POSTGRESQL"): Nom on the
+    // server Serveur, port Port of [Base de donnée] (5432 by default), with
+    // the account of Utilisateur and P. An empty database gets the full schema.
+    static std::unique_ptr<Base> ouvrirPostgres(const ServeurBase& serveur, QString& erreur);
 
     // A connection to `nomBase` (a file for SQLite, a connection string for
     // ODBC) through the dialect's driver or the `pilote` given; not opened yet.
@@ -44,6 +50,8 @@ public:
     Base(const Base&) = delete;
     Base& operator=(const Base&) = delete;
 
+    // The server and account of a server connection.
+    void setServeur(const ServeurBase& serveur);
     // Opens the connection and applies the dialect's settings.
     bool ouvrirConnexion();
     bool estOuverte() const;

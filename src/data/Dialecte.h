@@ -55,7 +55,9 @@ public:
     // station processes never deadlock on a lock upgrade.
     virtual bool commencerTransaction(QSqlDatabase& db) const { return db.transaction(); }
 
-    // Introspection: one name per row in the first column.
+    // Introspection: one name per row in the first column, spelt as the
+    // engine stores a name the program wrote as `nom` (nomStocke).
+    virtual QString nomStocke(const QString& nom) const { return nom; }
     virtual RequeteSql listeObjets(TypeObjet type) const = 0;
     virtual RequeteSql listeColonnes(const QString& table) const = 0;
     // False when the engine has no stored procedures: the procedures are the
