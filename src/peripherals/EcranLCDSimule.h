@@ -19,6 +19,7 @@
 class EcranLCDSimule
 {
 public:
+    static constexpr int Rangees = 2;
     static constexpr int Colonnes = 20;
     static constexpr uint16_t Port = 888;
 

@@ -1,9 +1,6 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
-#include "app/DecodeurLCD.h"
 #include "app/FrmPrincipal.h"
-#include "app/PreparationDemo.h"
-#include "app/PresentateurBadges.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/FnVeradav.h"
@@ -14,9 +11,11 @@
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/PreparationDemo.h"
+#include "demo/PresentateurBadges.h"
+#include "peripherals/EcranLCDSimule.h"
 
-#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,12 +170,10 @@ private slots:
 
     void lcdSuitLAffichage()
     {
-        QFile fichier(m_station->chemin(QStringLiteral("lcd.bin")));
-        QVERIFY(fichier.open(QIODevice::ReadOnly));
-        DecodeurLCD decodeur;
-        decodeur.lireEnregistrements(fichier.readAll());
+        EcranLCDSimule ecran;
+        QVERIFY(ecran.lireFichier(m_station->chemin(QStringLiteral("lcd.bin"))));
         const QString texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
-        QCOMPARE(decodeur.ligne(0) + decodeur.ligne(1), texte);
+        QCOMPARE(ecran.ligne(0) + ecran.ligne(1), texte);
     }
 };
 
