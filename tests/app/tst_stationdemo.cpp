@@ -124,7 +124,7 @@ private slots:
         m_ecran.vider();
         QVERIFY(m_presentateur->presenter(DonneesDemo::badge(9)));
         QVERIFY(attendreMessage(DonneesDemo::badge(9), QString()));
-        QVERIFY(attendreMessage(m_station->catalogue.message(16), QString()));
+        QVERIFY(attendreMessage(m_station->catalogue.message(Catalogue::PasDePermission), QString()));
         QVERIFY(attendreRepos());
     }
 
@@ -135,7 +135,7 @@ private slots:
         m_ecran.vider();
         const QString badge = QStringLiteral("0400000042");
         QVERIFY(m_presentateur->presenter(badge));
-        QVERIFY2(attendreMessage(m_station->catalogue.message(4), m_station->catalogue.message(5), 60000), qPrintable(vus()));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode), 60000), qPrintable(vus()));
         QVERIFY(attendreRepos());
         QVERIFY(valeur(QStringLiteral("SELECT NoBadge FROM Utilisateurs WHERE NoBadge = ?"), { badge }).isEmpty());
     }
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(attendreRepos());
         // Not an unknown badge: the maintenance side takes it.
         QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
-        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(4), m_station->catalogue.message(5)));
+        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode)));
     }
 
     void lcdSuitLAffichage()

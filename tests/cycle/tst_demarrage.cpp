@@ -220,8 +220,8 @@ private slots:
         ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
         Demarreur d(s);
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
-        QCOMPARE(s.station.catalogue.MessageAttente(), s.station.catalogue.message(5));
-        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.message(5));
+        QCOMPARE(s.station.catalogue.MessageAttente(), s.station.catalogue.message(Catalogue::TapezVotreCode));
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.message(Catalogue::TapezVotreCode));
         QVERIFY(d.fenetre.clavierActif);
     }
 
@@ -232,7 +232,7 @@ private slots:
         const QDateTime debut = s.horloge.maintenant();
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
         QVERIFY(debut.secsTo(s.horloge.maintenant()) >= 30);
-        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
+        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(Catalogue::PatientezSvp), QString()));
     }
 
     void baseInaccessible()
