@@ -144,6 +144,8 @@ void BoucleService::tic()
     }
     if (menage() == Suite::FinDuTic)
         return;
+    if (m_services.cycleVente)
+        m_services.cycleVente->rejouerVentes();
     if (m_station.parametres.ModuleExtentionMaitre == 2 && ++m_compteurExtension == TicsExtension) {
         m_compteurExtension = 0;
         if (m_services.interrogerExtension)
