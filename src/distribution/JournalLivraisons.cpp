@@ -81,8 +81,9 @@ JournalLivraisons::JournalLivraisons(const QString& dossier, bool porteOuverte)
         return;
     }
     // A delivery is on disk when the call returns: a power cut right after
-    // the drive must not lose it.
-    if (!executer(QStringLiteral("PRAGMA synchronous=FULL"), {}) || !executer(Creation, {})) {
+    // the drive must not lose it. One sync per change in WAL mode.
+    if (!executer(QStringLiteral("PRAGMA journal_mode=WAL"), {}) || !executer(QStringLiteral("PRAGMA synchronous=FULL"), {})
+        || !executer(Creation, {})) {
         db.close();
         return;
     }

@@ -50,19 +50,20 @@ void SequenceDistribution::distribuer(int indice, const LigneEmplacement& articl
     m_images.masquer();
 }
 
-// The delivery is in the journal before anything moves and marked there as
-// soon as the article is out, so that neither a lost database link nor a
-// crash can separate an article that left from its sale.
+// The delivery is in the journal before the article can move and marked
+// there as soon as it is out, so that neither a lost database link nor a
+// crash can separate an article that left from its sale. A drum cabinet
+// arms it once its hatch handshake is reset (see armerAvantMouvement).
 bool SequenceDistribution::livrer(int indice, const LigneEmplacement& article, int type, bool vendre)
 {
     const bool tambourLocal = type != TypeCasiers && !confieeALExtension(indice);
-    Issue resultat { PorteNonRemise, false };
-    if (!tambourLocal || remettrePorte()) {
-        if (vendre)
-            m_livraisonEnCours = m_vente.armer(article, m_derniere.machine, tambourLocal);
-        if (!vendre || !m_livraisonEnCours.isEmpty())
-            resultat = piloter(indice, article.NoEmpl, type);
-    }
+    m_aArmer = vendre && tambourLocal;
+    Issue resultat { JournalIndisponible, false };
+    if (vendre && !tambourLocal)
+        m_livraisonEnCours = m_vente.armer(article, m_derniere.machine, false);
+    if (!vendre || tambourLocal || !m_livraisonEnCours.isEmpty())
+        resultat = piloter(indice, article.NoEmpl, type);
+    m_aArmer = false;
     const QString id = std::exchange(m_livraisonEnCours, QString());
     if (!resultat.reussie()) {
         journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(resultat.resultat));
@@ -86,6 +87,18 @@ void SequenceDistribution::issue(bool livree)
         m_station.horloge().AttendreSecondes(4);
     }
     m_station.afficherAttente();
+}
+
+// Called by the drum drive between the handshake reset and the first
+// movement that can deliver: after a crash, a hatch found open then means
+// this delivery happened.
+bool SequenceDistribution::armerAvantMouvement()
+{
+    if (!m_aArmer)
+        return true;
+    m_aArmer = false;
+    m_livraisonEnCours = m_vente.armer(m_derniere.article, m_derniere.machine, true);
+    return !m_livraisonEnCours.isEmpty();
 }
 
 // Called by the drive the moment the article is known to be out.
@@ -154,14 +167,16 @@ int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type
         journaliser(contexte, QStringLiteral("automate absent"));
         return SansAutomate;
     }
+    int resultat = machine == 1 ? m_automate->InitMoteur() : m_automate->InitMoteurSlave(machine, type);
     if (!remettrePorte())
         return PorteNonRemise;
-    int resultat = machine == 1 ? m_automate->InitMoteur() : m_automate->InitMoteurSlave(machine, type);
     m_automate->raz_tpv(1);
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet init moteur: %1").arg(resultat));
         return resultat;
     }
+    if (!armerAvantMouvement())
+        return JournalIndisponible;
     resultat = m_automate->MiseEnPlaceTambour(machine, emplacement, type);
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
@@ -181,14 +196,16 @@ int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int 
         journaliser(QStringLiteral("PiloterAutomate_SPS"), QStringLiteral("automate absent"));
         return SansAutomate;
     }
+    int resultat = m_automate->InitMotor();
     if (!remettrePorte())
         return PorteNonRemise;
-    int resultat = m_automate->InitMotor();
     m_automate->raz_tpv(1);
     if (resultat != 0) {
         journaliser(QStringLiteral("PiloterAutomate"), QStringLiteral("Erreur grafcet: %1").arg(resultat));
         return resultat;
     }
+    if (!armerAvantMouvement())
+        return JournalIndisponible;
     const QString contexte = QStringLiteral("PiloterAutomate_SPS");
     resultat = m_automate->DrumPosition(machine, emplacement, type);
     if (resultat != 0) {

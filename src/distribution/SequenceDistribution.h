@@ -65,6 +65,7 @@ private:
     // and its sale is recorded. True when the article left.
     bool livrer(int indice, const LigneEmplacement& article, int type, bool vendre);
     bool remettrePorte() const;
+    bool armerAvantMouvement();
     void constaterLivraison();
     void issue(bool livree);
     Issue piloter(int indice, int emplacement, int type);
@@ -91,6 +92,9 @@ private:
     quint16 m_compteur = 0;
     Derniere m_derniere;
     QString m_livraisonEnCours; // journal id of the delivery being driven
-    // The automaton is not asked to move when its handshake cannot be reset.
+    bool m_aArmer = false; // the drum drive arms the delivery (armerAvantMouvement)
+    // The drum is not positioned when its handshake cannot be reset, nor
+    // when the delivery cannot be written to the journal.
     static constexpr int PorteNonRemise = -2;
+    static constexpr int JournalIndisponible = -3;
 };

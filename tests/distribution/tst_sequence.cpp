@@ -316,7 +316,8 @@ private slots:
     }
 
     // A handshake that cannot be reset still says OUI from the previous
-    // dispense; the hatch of this one stays shut. Nothing may move.
+    // dispense; the hatch of this one stays shut. Past the motor
+    // initialisation nothing moves.
     void porteQuiNePeutEtreRemiseANon()
     {
         BancDistribution banc;
@@ -329,7 +330,7 @@ private slots:
             QSKIP("the immutable attribute is not available here");
         retrait(banc);
         verifierEchec(banc);
-        QVERIFY(banc.automate->mouvements().isEmpty());
+        QCOMPARE(banc.automate->mouvements(), QStringList { QStringLiteral("InitMoteur") });
         QVERIFY(banc.journalContient(QStringLiteral("PiloterAutomate"), QStringLiteral("porte.ini")));
     }
 

@@ -246,12 +246,16 @@ private slots:
             const QString id = vente.armer(article, 1, false);
             QVERIFY(!id.isEmpty());
             vente.livree(id);
-            QVERIFY(QFile::copy(journal, journal + QStringLiteral(".avant")));
+            // The journal as it stood before the sale: its file and its log.
+            for (const QString& suffixe : { QString(), QStringLiteral("-wal") })
+                QVERIFY(QFile::copy(journal + suffixe, journal + suffixe + QStringLiteral(".avant")));
             QVERIFY(vente.enregistrer(id));
         }
         QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
-        QVERIFY(QFile::remove(journal));
-        QVERIFY(QFile::rename(journal + QStringLiteral(".avant"), journal));
+        for (const QString& suffixe : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(journal + suffixe);
+        for (const QString& suffixe : { QString(), QStringLiteral("-wal") })
+            QVERIFY(QFile::rename(journal + suffixe + QStringLiteral(".avant"), journal + suffixe));
 
         EnregistrementVente apres(banc.station);
         QVERIFY(apres.ventesDues());
