@@ -186,6 +186,9 @@ QString DialecteSqlServer::texteAjoutColonne(const QString& table, const QString
     QString declaration = crochets(type);
     if (avecLongueur(type))
         declaration += QStringLiteral(" (%1)").arg(longueur);
+    // Text columns compare as the base schema's do, whatever the server's default.
+    if (type.toLower().contains(QLatin1String("char")))
+        declaration += QStringLiteral(" COLLATE French_CI_AS");
     return QStringLiteral("ALTER TABLE ") + nomDbo(table) + QStringLiteral(" ADD ") + crochets(colonne)
         + QLatin1Char(' ') + declaration + QStringLiteral(" NULL");
 }
