@@ -1,5 +1,7 @@
 #include "data/sqlserver/DialecteSqlServer.h"
 
+#include <QRegularExpression>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -300,8 +302,12 @@ bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, co
     QSqlQuery requete(db);
     requete.prepare(texteSauvegarde(nomBase));
     requete.addBindValue(fichier);
-    requete.addBindValue(fichier.section(QLatin1Char('/'), -1));
-    if (requete.exec())
+    requete.addBindValue(fichier.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
+    bool ok = requete.exec();
+    // BACKUP reports its progress as results and may fail after the first
+    // one: every result is read, so that a late error is not lost.
+    while (ok && requete.nextResult()) { }
+    if (ok && !requete.lastError().isValid())
         return true;
     erreur = requete.lastError().text();
     return false;
