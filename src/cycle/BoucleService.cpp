@@ -248,8 +248,15 @@ QString BoucleService::saisieMatricule(Suite& suite)
     if (!identification)
         return {};
     if (identification->MatriculeIndentifie(saisie)) {
-        if (!attendreConfirmation())
-            return {};
+        // A number that is the beginning of another one may still be
+        // typing into it: the employee confirms; otherwise it goes on.
+        if (identification->AutreMatriculeCommencePar(saisie)) {
+            m_station.AffichezMessage(true, saisie, QStringLiteral("Touche OK ou ANN"));
+            if (!attendreConfirmation())
+                return {};
+        } else {
+            cycle.viderSaisies();
+        }
         suite = Suite::Continuer;
         return m_station.UtilisateurCourant.NoBadge;
     }
