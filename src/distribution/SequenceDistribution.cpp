@@ -83,7 +83,8 @@ void SequenceDistribution::issue(bool livree)
     if (livree) {
         m_station.horloge().AttendreSecondes(0.5);
     } else {
-        m_station.AffichezMessage(true, m_station.catalogue.message(19), m_station.catalogue.message(20));
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::ProblemeDistributionLigne1),
+            m_station.catalogue.message(Catalogue::ProblemeDistributionLigne2));
         m_station.horloge().AttendreSecondes(4);
     }
     m_station.afficherAttente();
@@ -129,9 +130,9 @@ SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
     constaterLivraison();
     m_station.cycle.SaisieClavier.clear();
     m_formulaire.arreterLectureBadge();
-    m_station.AffichezMessage(true, messages.message(45) + QString::number(emplacement), QString());
+    m_station.AffichezMessage(true, messages.message(Catalogue::OuvrirCasierNumero) + QString::number(emplacement), QString());
     m_station.horloge().AttendreSecondes(6);
-    m_station.AffichezMessage(true, messages.message(46), messages.message(47));
+    m_station.AffichezMessage(true, messages.message(Catalogue::AppuyezSurOkPuis), messages.message(Catalogue::RefermerLeCasier));
     attendreOk(60);
     m_station.cycle.SaisieClavier.clear();
     m_formulaire.demarrerLectureBadge();
@@ -181,7 +182,7 @@ int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
     } else {
-        m_station.AffichezMessage(true, m_station.catalogue.message(10), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::OuvertureTrappe), QString());
         resultat = m_automate->SortieArticle(machine, emplacement, type);
         if (resultat != 0)
             journaliser(contexte, QStringLiteral("Erreur grafcet ouv porte: %1").arg(resultat));
@@ -211,7 +212,7 @@ int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int 
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet: %1").arg(resultat));
     } else {
-        m_station.AffichezMessage(true, m_station.catalogue.message(10), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::OuvertureTrappe), QString());
         resultat = m_automate->OpenDoor(machine, emplacement, type);
         if (resultat != 0)
             journaliser(contexte, QStringLiteral("Erreur grafcet: %1").arg(resultat));
