@@ -282,7 +282,7 @@ QString BoucleService::saisieMatricule(Suite& suite)
         // A number that is the beginning of another one may still be
         // typing into it: the employee confirms; otherwise it goes on.
         if (identification->AutreMatriculeCommencePar(saisie)) {
-            m_station.AffichezMessage(true, saisie, QStringLiteral("Touche OK ou ANN"));
+            m_station.AffichezMessage(true, saisie, m_station.catalogue.message(Catalogue::ToucheOkOuAnn));
             if (!attendreConfirmation())
                 return {};
         } else {

@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(banc.referenceEmplacement(1, 5).toInt(), 70);
         banc.ecran.vider();
         retrait(banc);
-        QVERIFY(banc.ecran.aAffiche(banc.station.catalogue.message(13), QString()));
+        QVERIFY(banc.ecran.aAffiche(banc.station.catalogue.message(Catalogue::ArticleEnRupture), QString()));
         QCOMPARE(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")).size(), 2);
 
         QVERIFY(verrou->executer(QStringLiteral("COMMIT")).isActive());
