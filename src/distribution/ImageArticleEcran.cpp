@@ -32,12 +32,14 @@ bool ImageArticleEcran::ChargerImage(const QString& nom)
     const QSize pixels(qMax(1, qRound(taille.width())), qMax(1, qRound(taille.height())));
     m_cible.setPixmap(m_depot.redimensionnee(QStringLiteral("base:") + nom, image, pixels));
     m_cible.resize(pixels);
-    // At the left edge, centred in height: the message panel and the keypad
-    // stay in the middle.
-    if (const QWidget* fenetre = m_cible.parentWidget())
-        m_cible.move(qRound(MargeGauche * m_facteur()), qMax(0, (fenetre->height() - pixels.height()) / 2));
+    // Bottom left, above the status line and under the other controls: the
+    // message panel and the keys of the keypad stay visible over it.
+    if (const QWidget* fenetre = m_cible.parentWidget()) {
+        const int bas = fenetre->height() - qRound(MargeBas * m_facteur());
+        m_cible.move(qRound(MargeGauche * m_facteur()), qMax(0, bas - pixels.height()));
+    }
     m_cible.show();
-    m_cible.raise();
+    m_cible.lower();
     return true;
 }
 

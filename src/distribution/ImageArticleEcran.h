@@ -19,6 +19,7 @@ public:
     static constexpr double HauteurPortrait = 5535 / TwipsParPixel;
     static constexpr double LargeurPaysage = 5414 / TwipsParPixel;
     static constexpr int MargeGauche = 12;
+    static constexpr int MargeBas = 34;
 
     // `facteur` gives the window's scale against its 800x600 layout.
     ImageArticleEcran(DepotImages& depot, QLabel& cible, std::function<double()> facteur);

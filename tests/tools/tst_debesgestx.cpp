@@ -1,4 +1,5 @@
 #include "support/BibliothequeSimulee.h"
+#include "support/Capture.h"
 #include "support/DossierStation.h"
 
 #include "core/Afficheur.h"
@@ -135,6 +136,7 @@ private slots:
             QCOMPARE(console.sorties().mid(10, 4), QByteArray("1101"));
             QCOMPARE(console.sorties()[7], '0');
             cliquer(fenetre.CmDP(2));
+            capturerSiDemande(fenetre, QStringLiteral("console-entrees-sorties"));
             QVERIFY(fenetre.indicateurTrappe(5)->isHidden());
             QVERIFY(!fenetre.indicateurTrappe(2)->isHidden());
             QCOMPARE(console.sorties().mid(10, 4), QByteArray("0111"));

@@ -1,3 +1,4 @@
+#include "support/Capture.h"
 #include "support/DossierStation.h"
 
 #include "core/Afficheur.h"
@@ -169,6 +170,7 @@ private slots:
             QCOMPARE(fenetre.labelEtape()->text(), QStringLiteral("12"));
             QCOMPARE(fenetre.labelCommentaires()->text(), QStringLiteral("Tambour bloqué"));
             QCOMPARE(fenetre.labelRelais()->text(), QStringLiteral("KM1"));
+            capturerSiDemande(fenetre, QStringLiteral("manuel-pannes"));
             // Typed over, the same selection is not looked up again.
             fenetre.Text1()->setText(QStringLiteral("7"));
         });

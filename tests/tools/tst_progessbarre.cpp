@@ -1,3 +1,4 @@
+#include "support/Capture.h"
 #include "tools/ProgessBarre.h"
 
 #include <QFrame>
@@ -33,6 +34,7 @@ private slots:
         QCOMPARE(barre.rectangle()->height(), 40);
         QCOMPARE(barre.rectangle()->x(), 0);
         QCOMPARE(barre.texte()->text(), texte);
+        capturerSiDemande(barre, QStringLiteral("jauge-") + QString::number(valeur));
         QCOMPARE(barre.texte()->width(), 200);
         QCOMPARE(barre.texte()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     }
