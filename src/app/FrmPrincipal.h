@@ -57,8 +57,14 @@ public:
     // The scale of the window against its 800x600 layout.
     double facteur() const { return m_facteur; }
 
+signals:
+    // The window was asked to close: the station takes its orderly end
+    // instead, and the window goes with it.
+    void fermetureDemandee();
+
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
+    void closeEvent(QCloseEvent* evenement) override;
 
 private:
     QWidget* construireBandeau();
