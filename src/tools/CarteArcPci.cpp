@@ -10,7 +10,7 @@ const QString Contexte = QStringLiteral("PciIB40_Init");
 
 CarteArcPci::CarteArcPci(const Station& station)
     : m_journal(station.journal())
-    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier))
+    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), ARCPCI_ABI_VERSION)
 {
 }
 
@@ -20,9 +20,7 @@ bool CarteArcPci::charger()
     if (m_essaye)
         return m_charge;
     m_essaye = true;
-    decltype(&::vovizude_version_abi) version = nullptr;
     const bool complet = m_bibliotheque.charger()
-        && m_bibliotheque.resoudre("vovizude_version_abi", version)
         && m_bibliotheque.resoudre("PciIB40_Init", m_init)
         && m_bibliotheque.resoudre("PciIB40_DigGroupWrite", m_groupe)
         && m_bibliotheque.resoudre("PciIB40_OutputsEnable", m_activer)
@@ -30,12 +28,6 @@ bool CarteArcPci::charger()
         && m_bibliotheque.resoudre("PciIB40_DigBitRead", m_lire);
     if (!complet) {
         m_journal.EcrireErreur(Contexte, m_bibliotheque.erreur());
-        return false;
-    }
-    if (version() != ARCPCI_ABI_VERSION) {
-        m_journal.EcrireErreur(Contexte, QStringLiteral("%1 : version %2 de l'interface, %3 attendue")
-            .arg(m_bibliotheque.chemin()).arg(version()).arg(ARCPCI_ABI_VERSION));
-        m_bibliotheque.decharger();
         return false;
     }
     m_charge = true;

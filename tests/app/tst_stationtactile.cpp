@@ -3,8 +3,8 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
 #include "app/FrmPrincipal.h"
-#include "app/PreparationDemo.h"
-#include "app/PresentateurBadges.h"
+#include "demo/PreparationDemo.h"
+#include "demo/PresentateurBadges.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/HorlogeSysteme.h"
@@ -14,7 +14,7 @@
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 #include "distribution/FrmTactileHO.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "app/DemoTactile.h"
+#include "demo/DemoTactile.h"
 
 #include "data/Base.h"
 
