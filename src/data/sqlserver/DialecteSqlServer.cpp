@@ -104,6 +104,18 @@ RequeteSql DialecteSqlServer::SelectionQuotaArticleStock(int profil) const
     return { QStringLiteral("EXEC SelectionQuotaArticleStock ?"), { profil } };
 }
 
+RequeteSql DialecteSqlServer::articlesEnMachine() const
+{
+    return { QStringLiteral("SELECT     dbo.ArticleEnStock.Reference, COUNT(dbo.EmplacementsMachine1.Reference) AS QteEnMachine, "
+                            "dbo.ArticleEnStock.Designation, "
+                            "   dbo.ArticleEnStock.RefFournisseur"
+                            "  FROM         dbo.ArticleEnStock LEFT OUTER JOIN"
+                            "   dbo.EmplacementsMachine1 ON dbo.ArticleEnStock.Reference = dbo.EmplacementsMachine1.Reference"
+                            "  GROUP BY dbo.ArticleEnStock.Reference, dbo.ArticleEnStock.Designation, "
+                            "dbo.ArticleEnStock.RefFournisseur"),
+        {} };
+}
+
 RequeteSql DialecteSqlServer::listeObjets(TypeObjet type) const
 {
     switch (type) {

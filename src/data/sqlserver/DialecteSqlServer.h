@@ -24,6 +24,7 @@ public:
         const QString& prenom, int noFamille) const override;
     QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
     RequeteSql SelectionQuotaArticleStock(int profil) const override;
+    RequeteSql articlesEnMachine() const override;
 
     QString texteDernierIdentifiant() const override { return QStringLiteral("SELECT CAST(@@IDENTITY AS bigint)"); }
 
