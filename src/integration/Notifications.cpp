@@ -209,8 +209,13 @@ bool Notifications::lireReglages(Reglages& reglages)
 {
     reglages = {};
     reglages.serveur = lire("SMTP", QLatin1String(ServeurParDefaut));
-    reglages.port = FnVeradav::LireIniInteger(FnVeradav::CheminExistant(m_station.cheminIni()), QLatin1String(Section),
-        QStringLiteral("Port"), 25, &m_station.journal());
+    // A TCP port goes up to 65535: a 16-bit signed read would refuse half of them.
+    bool portValide = false;
+    reglages.port = static_cast<int>(lire("Port", QStringLiteral("25")).toUShort(&portValide));
+    if (!portValide || reglages.port == 0) {
+        m_station.journal().EcrireErreur(Contexte, QStringLiteral("Port invalide: %1").arg(lire("Port")));
+        return false;
+    }
     for (const char* cle : { "Mailto", "Mailto2" }) {
         const QString adresse = lire(cle);
         if (!adresse.isEmpty())
