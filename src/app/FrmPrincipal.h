@@ -14,6 +14,8 @@ class CadreLcd;
 class Clavier;
 class PanneauClavier;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class Station;
 
 // The station's main window "Vovizude VER". Keypad cabinets: the two
@@ -51,6 +53,16 @@ public:
     void afficherEtatReseau(bool connecte) override;
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
+    QPushButton* boutonTestEmail() const { return m_cmdSendMail; }
+
+signals:
+    // The "Test Email" button CmdSendMail was pressed.
+    void testEmailDemande();
+
+public slots:
+    // ProgressBar1 (sending a mail) and ProgressBar2 (encoding its attachments).
+    void afficherProgressionEnvoi(int pourcentage);
+    void afficherProgressionEncodage(int pourcentage);
 
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
@@ -62,6 +74,7 @@ private:
     QWidget* construirePanneauMessage();
     void chargerLogo();
     QLabel* nouveauLabel(const QString& nom, int taillePolice, bool monospace = false);
+    QProgressBar* nouvelleBarre(const QString& nom);
     void appliquerStatuts();
     void appliquerEchelle(double facteur);
     static void colorer(QLabel* label, const char* propriete, const QVariant& valeur);
@@ -79,6 +92,9 @@ private:
     QLabel* m_label5 = nullptr;
     QLabel* m_label6 = nullptr;
     QLabel* m_picture1 = nullptr;
+    QPushButton* m_cmdSendMail = nullptr;
+    QProgressBar* m_progressBar1 = nullptr;
+    QProgressBar* m_progressBar2 = nullptr;
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;
