@@ -10,6 +10,7 @@
 #include "cycle/Clavier.h"
 #include "data/SchemaBase.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -369,4 +370,10 @@ void FrmPrincipal::appliquerEchelle(double facteur)
     m_panneauMessage->setFixedWidth(qRound(LargeurConception * 0.86 * facteur));
     m_panneau->appliquerEchelle(facteur);
     chargerLogo();
+}
+
+void FrmPrincipal::closeEvent(QCloseEvent* evenement)
+{
+    evenement->ignore();
+    emit fermetureDemandee();
 }

@@ -64,8 +64,14 @@ public slots:
     void afficherProgressionEnvoi(int pourcentage);
     void afficherProgressionEncodage(int pourcentage);
 
+signals:
+    // The window was asked to close: the station takes its orderly end
+    // instead, and the window goes with it.
+    void fermetureDemandee();
+
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
+    void closeEvent(QCloseEvent* evenement) override;
 
 private:
     QWidget* construireBandeau();

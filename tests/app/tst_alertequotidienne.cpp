@@ -8,7 +8,7 @@
 #include "core/Station.h"
 #include "core/Windows1252.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 #include "data/Sauvegarde.h"
 #include "integration/AlerteStock.h"
 #include "integration/Notifications.h"
