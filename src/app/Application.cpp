@@ -2,8 +2,9 @@
 
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
-#include "app/SignauxArret.h"
+#include "app/CommandeTestEmail.h"
 #include "app/FrmPrincipal.h"
+#include "app/SignauxArret.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
@@ -40,6 +41,8 @@ struct Options
         QStringLiteral("DIR") };
     QCommandLineOption creerJournal { QStringLiteral("creer-journal"),
         QStringLiteral("Create an empty error log MAINTEN.MDB in the station folder and exit.") };
+    QCommandLineOption testEmail { QStringLiteral("test-email"),
+        QStringLiteral("Send the test mail with the station's [Email] settings, print the SMTP dialogue and exit.") };
     QCommandLineOption demo { QStringLiteral("demo"),
         QStringLiteral("Run the station on the demo station folder DIR, created first unless it already holds a station."),
         QStringLiteral("DIR") };
@@ -65,7 +68,7 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, demo, tactile, fenetre, capture, plateforme });
+        parser.addOptions({ dossier, creerJournal, testEmail, demo, tactile, fenetre, capture, plateforme });
     }
 };
 
@@ -74,11 +77,11 @@ void erreur(const QString& texte)
     std::fprintf(stderr, "vovizude: %s\n", qPrintable(texte));
 }
 
-// Help, version and the log creation need no display: they must work on a
+// Help, version, the log creation and the test mail need no display: they must work on a
 // machine without one.
 bool sansFenetre(int argc, char* argv[])
 {
-    static const char* const options[] = { "-h", "--help", "--help-all", "-v", "--version", "--creer-journal" };
+    static const char* const options[] = { "-h", "--help", "--help-all", "-v", "--version", "--creer-journal", "--test-email" };
     for (int i = 1; i < argc; ++i) {
         for (const char* option : options) {
             if (std::strcmp(argv[i], option) == 0)
@@ -121,7 +124,14 @@ int executerSansFenetre(int argc, char* argv[])
     const Options options;
     options.declarer(parser);
     parser.process(application);
-    return creerJournal(dossierStation(parser, options));
+    const QString dossier = dossierStation(parser, options);
+    if (!parser.isSet(options.testEmail))
+        return creerJournal(dossier);
+    if (!QDir(dossier).exists()) {
+        erreur(QStringLiteral("no station folder %1").arg(dossier));
+        return 1;
+    }
+    return CommandeTestEmail::executer(dossier);
 }
 
 void planifierCapture(FrmPrincipal& fenetre, const QString& fichier)

@@ -22,6 +22,8 @@
 #include "distribution/NavigateurTactile.h"
 #include "hardware/AutomateGrafcet.h"
 #include "hardware/CarteUSB4761Adsapi.h"
+#include "integration/AlerteStock.h"
+#include "integration/Notifications.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/AfficheurLCD.h"
@@ -48,7 +50,9 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     , m_identification(std::make_unique<Identification>(station, *m_format, m_reseau.get()))
     , m_enrolement(std::make_unique<EnrolementBadge>(station, &fenetre))
     , m_lecteur(std::make_unique<LecteurSerieBadge>(station, *m_format))
-    , m_taches(std::make_unique<TachesNonInstallees>(station.journal()))
+    , m_notifications(std::make_unique<Notifications>(station))
+    , m_alerteStock(std::make_unique<AlerteStock>(station, *m_notifications))
+    , m_taches(std::make_unique<TachesNonInstallees>(station.journal(), [this] { m_alerteStock->VerifierAlertStock(); }))
     , m_sauvegarde(std::make_unique<Sauvegarde>(station, *m_taches))
     , m_depotImages(std::make_unique<DepotImages>(station))
 {
@@ -66,6 +70,10 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     m_boucle = std::make_unique<BoucleService>(station, services);
     m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
     m_arret.setAutomate(m_automate.get());
+    QObject::connect(&m_fenetre, &FrmPrincipal::testEmailDemande, m_notifications.get(), &Notifications::envoyerTest);
+    QObject::connect(m_notifications.get(), &Notifications::progressionEnvoi, &m_fenetre, &FrmPrincipal::afficherProgressionEnvoi);
+    QObject::connect(m_notifications.get(), &Notifications::progressionEncodage, &m_fenetre,
+        &FrmPrincipal::afficherProgressionEncodage);
 
     Demarrage::Elements elements;
     elements.fenetre = &m_fenetre;

@@ -6,6 +6,7 @@
 
 class ActionsStation;
 class AfficheurLCD;
+class AlerteStock;
 class ArretStation;
 class AutomateGrafcet;
 class BoucleService;
@@ -21,6 +22,7 @@ class Identification;
 class ImagesProduit;
 class LecteurSerieBadge;
 class NavigateurProduits;
+class Notifications;
 class PortParalleleInpout;
 class PriseEnMain;
 class Sauvegarde;
@@ -43,6 +45,7 @@ public:
     Demarrage::Issue demarrer();
 
     BoucleService& boucle() const { return *m_boucle; }
+    Notifications& notifications() const { return *m_notifications; }
 
 private:
     void initialiserLCD();
@@ -67,6 +70,8 @@ private:
     std::unique_ptr<Identification> m_identification;
     std::unique_ptr<EnrolementBadge> m_enrolement;
     std::unique_ptr<LecteurSerieBadge> m_lecteur;
+    std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<AlerteStock> m_alerteStock;
     std::unique_ptr<TachesNonInstallees> m_taches;
     std::unique_ptr<Sauvegarde> m_sauvegarde;
     std::unique_ptr<BoucleService> m_boucle;

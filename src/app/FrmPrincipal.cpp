@@ -10,11 +10,13 @@
 #include "cycle/Clavier.h"
 #include "data/SchemaBase.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QCloseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
@@ -39,6 +41,9 @@ QLabel { color: #c3ccd6; background: transparent; }
 #Pied { background-color: #11161d; border-top: 1px solid #1f2630; }
 #Label4_0, #Label4_1 { color: #7d8895; }
 #LabelDebug { color: #e3b341; }
+#CmdSendMail { background-color: #1b222b; color: #7d8895; border: 1px solid #2e3945; border-radius: 6px; padding: 2px 10px; }
+#ProgressBar1, #ProgressBar2 { background-color: #1b222b; border: none; max-height: 6px; }
+#ProgressBar1::chunk, #ProgressBar2::chunk { background-color: #2fd36b; }
 #SSPanelClavier QPushButton { background-color: #1b222b; color: #e8eef5; border: 1px solid #2e3945; border-radius: 12px; }
 #SSPanelClavier QPushButton:pressed { background-color: #2c3744; }
 #SSPanelClavier QPushButton[role="OK"] { background-color: #1d6b41; border-color: #27875a; }
@@ -216,10 +221,41 @@ QWidget* FrmPrincipal::construirePied()
     m_labelDebug->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label4[1] = nouveauLabel(QStringLiteral("Label4_1"), PoliceStatut);
     m_label4[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_progressBar1 = nouvelleBarre(QStringLiteral("ProgressBar1"));
+    m_progressBar2 = nouvelleBarre(QStringLiteral("ProgressBar2"));
+    m_cmdSendMail = new QPushButton(QStringLiteral("Test Email"), pied);
+    m_cmdSendMail->setObjectName(QStringLiteral("CmdSendMail"));
+    // A click must not take the keys away from the keypad filter.
+    m_cmdSendMail->setFocusPolicy(Qt::NoFocus);
+    connect(m_cmdSendMail, &QPushButton::clicked, this, &FrmPrincipal::testEmailDemande);
     ligne->addWidget(m_label4[0]);
     ligne->addWidget(m_labelDebug, 1);
+    ligne->addWidget(m_progressBar1);
+    ligne->addWidget(m_progressBar2);
+    ligne->addWidget(m_cmdSendMail);
     ligne->addWidget(m_label4[1]);
     return pied;
+}
+
+QProgressBar* FrmPrincipal::nouvelleBarre(const QString& nom)
+{
+    auto* barre = new QProgressBar(this);
+    barre->setObjectName(nom);
+    barre->setRange(0, 100);
+    barre->setValue(0);
+    barre->setTextVisible(false);
+    barre->setFixedWidth(60);
+    return barre;
+}
+
+void FrmPrincipal::afficherProgressionEnvoi(int pourcentage)
+{
+    m_progressBar1->setValue(pourcentage);
+}
+
+void FrmPrincipal::afficherProgressionEncodage(int pourcentage)
+{
+    m_progressBar2->setValue(pourcentage);
 }
 
 QLabel* FrmPrincipal::nouveauLabel(const QString& nom, int taillePolice, bool monospace)

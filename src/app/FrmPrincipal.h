@@ -14,6 +14,8 @@ class CadreLcd;
 class Clavier;
 class PanneauClavier;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class Station;
 
 // The station's main window "Vovizude VER". Keypad cabinets: the two
@@ -56,8 +58,16 @@ public:
     QLabel* imageArticle() const { return m_imageArticle; }
     // The scale of the window against its 800x600 layout.
     double facteur() const { return m_facteur; }
+    QPushButton* boutonTestEmail() const { return m_cmdSendMail; }
+
+public slots:
+    // ProgressBar1 (sending a mail) and ProgressBar2 (encoding its attachments).
+    void afficherProgressionEnvoi(int pourcentage);
+    void afficherProgressionEncodage(int pourcentage);
 
 signals:
+    // The "Test Email" button CmdSendMail was pressed.
+    void testEmailDemande();
     // The window was asked to close: the station takes its orderly end
     // instead, and the window goes with it.
     void fermetureDemandee();
@@ -73,6 +83,7 @@ private:
     QWidget* construirePanneauMessage();
     void chargerLogo();
     QLabel* nouveauLabel(const QString& nom, int taillePolice, bool monospace = false);
+    QProgressBar* nouvelleBarre(const QString& nom);
     void appliquerStatuts();
     void appliquerEchelle(double facteur);
     static void colorer(QLabel* label, const char* propriete, const QVariant& valeur);
@@ -91,6 +102,9 @@ private:
     QLabel* m_label6 = nullptr;
     QLabel* m_picture1 = nullptr;
     QLabel* m_imageArticle = nullptr;
+    QPushButton* m_cmdSendMail = nullptr;
+    QProgressBar* m_progressBar1 = nullptr;
+    QProgressBar* m_progressBar2 = nullptr;
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;

@@ -2,8 +2,9 @@
 
 #include "core/JournalErreurs.h"
 
-TachesNonInstallees::TachesNonInstallees(const JournalErreurs& journal)
+TachesNonInstallees::TachesNonInstallees(const JournalErreurs& journal, std::function<void()> alerteStock)
     : m_journal(journal)
+    , m_alerteStock(std::move(alerteStock))
 {
 }
 
@@ -14,7 +15,7 @@ void TachesNonInstallees::signaler(const char* tache) const
 
 void TachesNonInstallees::VerifierAlertStock()
 {
-    signaler("VerifierAlertStock");
+    m_alerteStock();
 }
 
 void TachesNonInstallees::TransfertSAPValdorian()

@@ -2,15 +2,17 @@
 
 #include "data/TachesQuotidiennes.h"
 
+#include <functional>
+
 class JournalErreurs;
 
-// The daily jobs of the integration layer (stock-alert mail, SAP and
-// employee transfers) on a station that has none of them yet: each job due
-// leaves one line in the error log, under its own name, instead of running.
+// The daily jobs of the station: the stock-alert mail runs `alerteStock`;
+// the SAP and employee transfers are not installed yet: each one due leaves
+// one line in the error log, under its own name, instead of running.
 class TachesNonInstallees : public TachesQuotidiennes
 {
 public:
-    explicit TachesNonInstallees(const JournalErreurs& journal);
+    TachesNonInstallees(const JournalErreurs& journal, std::function<void()> alerteStock);
 
     void VerifierAlertStock() override;
     void TransfertSAPValdorian() override;
@@ -22,4 +24,5 @@ private:
     void signaler(const char* tache) const;
 
     const JournalErreurs& m_journal;
+    std::function<void()> m_alerteStock;
 };

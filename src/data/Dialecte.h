@@ -50,6 +50,17 @@ public:
     // ReferenceArticle, Designation, Image, Taille, Famille, RefFournisseur,
     // NoMachine, Reference.
     virtual RequeteSql ListeProduitsTactile(const QList<int>& machines, int profil) const;
+    // Every article with the number of slots, in all cabinets, holding it:
+    // Reference, QteEnMachine, Designation, RefFournisseur.
+    virtual RequeteSql articlesEnMachine() const
+    {
+        return { QStringLiteral("SELECT ArticleEnStock.Reference, COUNT(EmplacementsMachine1.Reference) AS QteEnMachine, "
+                                "ArticleEnStock.Designation, ArticleEnStock.RefFournisseur "
+                                "FROM ArticleEnStock LEFT OUTER JOIN EmplacementsMachine1 "
+                                "ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
+                                "GROUP BY ArticleEnStock.Reference, ArticleEnStock.Designation, ArticleEnStock.RefFournisseur"),
+            {} };
+    }
 
     // Inserts a row (`colonnes` and their `valeurs`, bound) and reads back
     // the identity this insert generated in `identite`, never one generated

@@ -68,7 +68,7 @@ const Cle Reglages[] = {
     { "Badge", "FormatBadge", "" },
     { "Email", "ConnexionModem ", "NON" },
     { "Email", "SMTP", "localhost" },
-    { "Email", "Port", "25" },
+    { "Email", "Port", "8025" },
     { "Email", "Mailto", "magasin@demo.invalid" },
     { "Email", "Mailto2", "" },
     { "Email", "MailFrom", "armoire@demo.invalid" },

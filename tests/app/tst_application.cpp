@@ -1,4 +1,5 @@
 #include "support/DossierStation.h"
+#include "support/ServeurSmtp.h"
 
 #include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QTest>
 
 #include <csignal>
@@ -62,7 +64,7 @@ private slots:
     {
         const Resultat resultat = lancer({ QStringLiteral("--help") });
         QCOMPARE(resultat.code, 0);
-        for (const char* option : { "--dossier", "--creer-journal", "--demo", "--fenetre" })
+        for (const char* option : { "--dossier", "--creer-journal", "--test-email", "--demo", "--fenetre" })
             QVERIFY2(resultat.sortie.contains(QLatin1String(option)), option);
     }
 
@@ -122,6 +124,52 @@ private slots:
         QCOMPARE(FnVeradav::LireIniInteger(dossier.chemin(QStringLiteral("automat.ini")), QStringLiteral("Machine"),
                      QStringLiteral("NbMachine"), 0),
             3);
+    }
+
+    void testEmail_data()
+    {
+        QTest::addColumn<bool>("serveurPresent");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("lignes");
+        QTest::newRow("le relais accepte") << true << 0
+                                           << QStringList { QStringLiteral("Connection 220 relais.test Relais de test"),
+                                                  QStringLiteral("RCPT est accepté 250 OK"),
+                                                  QStringLiteral("Email accepté 250 Message accepted for delivery"),
+                                                  QStringLiteral("1 of 1 messages accepted; the dialogue is in ") };
+        QTest::newRow("pas de relais") << false << 1 << QStringList { QStringLiteral("Connection refused 0"),
+                                                            QStringLiteral("0 of 1 messages accepted") };
+    }
+
+    // The demo station's mail settings, tried from a shell.
+    void testEmail()
+    {
+        QFETCH(bool, serveurPresent);
+        QFETCH(int, code);
+        QFETCH(QStringList, lignes);
+        DossierStation dossier;
+        const QString demo = dossier.chemin(QStringLiteral("demo"));
+        QString raison;
+        QVERIFY2(DonneesDemo::creerDossier(demo, &raison), qPrintable(raison));
+        ServeurSmtp serveur;
+        QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
+        quint16 port = serveur.port();
+        if (!serveurPresent) {
+            QTcpServer ferme;
+            QVERIFY(ferme.listen(QHostAddress::LocalHost));
+            port = ferme.serverPort();
+        }
+        const QString ini = FnVeradav::CheminFichier(demo, QStringLiteral("automat.ini"));
+        QVERIFY(FnVeradav::EcrireIniString(ini, QStringLiteral("Email"), QStringLiteral("SMTP"), QStringLiteral("127.0.0.1")));
+        QVERIFY(FnVeradav::EcrireIniString(ini, QStringLiteral("Email"), QStringLiteral("Port"), QString::number(port)));
+
+        const Resultat resultat = lancer({ QStringLiteral("--dossier"), demo, QStringLiteral("--test-email") });
+        QCOMPARE(resultat.code, code);
+        for (const QString& ligne : lignes)
+            QVERIFY2(resultat.sortie.contains(ligne), qPrintable(resultat.sortie));
+        QCOMPARE(serveur.nombreMessages(), serveurPresent ? 1 : 0);
+        if (serveurPresent)
+            QVERIFY(serveur.message(1).contains("Subject: DA EPI\r\n\r\nTest Email"));
+        QVERIFY(QFileInfo::exists(demo + QStringLiteral("/Emaillog.txt")));
     }
 
     // A service manager's stop (SIGTERM) or Ctrl+C (SIGINT), in service or

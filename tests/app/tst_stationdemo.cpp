@@ -1,3 +1,5 @@
+#include "support/ServeurSmtp.h"
+
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
 #include "app/FrmPrincipal.h"
@@ -14,8 +16,11 @@
 #include "demo/DonneesDemo.h"
 #include "demo/PreparationDemo.h"
 #include "demo/PresentateurBadges.h"
+#include "integration/Notifications.h"
 #include "peripherals/EcranLCDSimule.h"
 
+#include <QFile>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +171,26 @@ private slots:
         // Not an unknown badge: the maintenance side takes it.
         QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
         QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode)));
+    }
+
+    // The main form's "Test Email" button sends the test mail with the
+    // settings of the moment.
+    void boutonTestEmail()
+    {
+        ServeurSmtp serveur;
+        QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
+        QVERIFY(FnVeradav::EcrireIniString(m_station->cheminIni(), QStringLiteral("Email"), QStringLiteral("Port"),
+            QString::number(serveur.port())));
+        QVERIFY(FnVeradav::EcrireIniString(m_station->cheminIni(), QStringLiteral("Email"), QStringLiteral("SMTP"),
+            QStringLiteral("127.0.0.1")));
+        QTest::mouseClick(m_fenetre->boutonTestEmail(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return serveur.nombreMessages() == 1; }, 15000));
+        QVERIFY(serveur.message(1).contains("Subject: DA EPI\r\n\r\nTest Email"));
+        QCOMPARE(serveur.enveloppe(1).value(1), QStringLiteral("magasin@demo.invalid"));
+        QVERIFY(QTest::qWaitFor([&] { return !m_assemblage->notifications().occupe(); }, 15000));
+        QFile journal(m_station->chemin(QStringLiteral("Emaillog.txt")));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QVERIFY(journal.readAll().contains("Email accept\xe9 250"));
     }
 
     // The display's bytes follow the screen within a few timer steps.

@@ -146,6 +146,18 @@ RequeteSql DialecteSqlServer::ListeProduitsTactile(const QList<int>& machines, i
     return requete;
 }
 
+RequeteSql DialecteSqlServer::articlesEnMachine() const
+{
+    return { QStringLiteral("SELECT     dbo.ArticleEnStock.Reference, COUNT(dbo.EmplacementsMachine1.Reference) AS QteEnMachine, "
+                            "dbo.ArticleEnStock.Designation, "
+                            "   dbo.ArticleEnStock.RefFournisseur"
+                            "  FROM         dbo.ArticleEnStock LEFT OUTER JOIN"
+                            "   dbo.EmplacementsMachine1 ON dbo.ArticleEnStock.Reference = dbo.EmplacementsMachine1.Reference"
+                            "  GROUP BY dbo.ArticleEnStock.Reference, dbo.ArticleEnStock.Designation, "
+                            "dbo.ArticleEnStock.RefFournisseur"),
+        {} };
+}
+
 QString DialecteSqlServer::texteInsertionIdentifiant(const QString& table, const QStringList& colonnes)
 {
     QStringList noms;
