@@ -25,6 +25,10 @@ public:
     QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
     RequeteSql SelectionQuotaArticleStock(int profil) const override;
 
+    // The export queries as the ERP side has always received them.
+    QString requeteExportValdorian() const override;
+    QString requeteExportMeridiane() const override;
+
     QString texteDernierIdentifiant() const override { return QStringLiteral("SELECT CAST(@@IDENTITY AS bigint)"); }
 
     RequeteSql listeObjets(TypeObjet type) const override;
