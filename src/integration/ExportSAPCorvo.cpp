@@ -110,9 +110,10 @@ bool ExportSAPCorvo::poster(const QByteArray& document, QString& raison)
     envoi.motDePasse = FnVeradav::LireIniString(ini, section, QStringLiteral("Password"), QStringLiteral("K37PWQ9D"), journal);
     const QString rep = FnVeradav::LireIniString(ini, section, QStringLiteral("RepSAP"), DefautRepSAP, journal);
     const QString adresse = FnVeradav::LireIniString(ini, section, QStringLiteral("Adresse"), QStringLiteral("localhost"), journal);
-    const int port = FnVeradav::LireIniInteger(ini, section, QStringLiteral("Port"), 51000, journal);
+    // A TCP port does not fit the settings' 16-bit integers: read as text.
+    const QString port = FnVeradav::LireIniString(ini, section, QStringLiteral("Port"), QStringLiteral("51000"), journal);
     envoi.delaiSecondes = qMax(1, FnVeradav::LireIniInteger(ini, section, QStringLiteral("DelaiSecondes"), 15, journal));
-    envoi.url = QStringLiteral("http://%1:%2%3").arg(adresse).arg(static_cast<quint16>(port)).arg(rep);
+    envoi.url = QStringLiteral("http://%1:%2%3").arg(adresse, port, rep);
     envoi.corps = document;
     envoi.typeContenu = "text/xml; charset=ISO-8859-1";
 
