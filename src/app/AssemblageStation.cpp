@@ -2,6 +2,7 @@
 
 #include "app/ActionsStation.h"
 #include "app/CommandesStation.h"
+#include "app/ExportIDocSap.h"
 #include "app/FrmPrincipal.h"
 #include "app/TachesNonInstallees.h"
 #include "core/Afficheur.h"
@@ -45,10 +46,11 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     , m_identification(std::make_unique<Identification>(station, *m_format, m_reseau.get()))
     , m_enrolement(std::make_unique<EnrolementBadge>(station, &fenetre))
     , m_lecteur(std::make_unique<LecteurSerieBadge>(station, *m_format))
-    , m_taches(std::make_unique<TachesNonInstallees>(station.journal()))
+    , m_taches(std::make_unique<TachesNonInstallees>(station))
     , m_sauvegarde(std::make_unique<Sauvegarde>(station, *m_taches))
     , m_navigateur(std::make_unique<SansNavigateur>())
     , m_images(std::make_unique<SansImage>())
+    , m_exportIDoc(std::make_unique<ExportIDocSap>(station))
 {
     BoucleService::Services services;
     services.format = m_format.get();
@@ -97,6 +99,8 @@ Demarrage::Issue AssemblageStation::demarrer()
     const Demarrage::Issue issue = m_demarrage->Main();
     m_arret.setSource(m_demarrage->source());
     m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
+    // Sale recording posts each line only on a CORVO site with TransfertSAP.
+    m_distribution->vente().setExportIDoc(m_exportIDoc.get());
     m_boucle->services().cycleVente = m_distribution.get();
     m_boucle->services().interrogerExtension = [this] { m_distribution->DistribuerProduitEsclave(); };
     m_actions.setCycleVente(m_distribution.get());

@@ -13,6 +13,7 @@ class CarteUSB4761Adsapi;
 class CommandesStation;
 class Distribution;
 class Ecran;
+class ExportIDocSap;
 class EnrolementBadge;
 class FormatBadge;
 class FrmPrincipal;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<CommandesStation> m_commandes;
     std::unique_ptr<NavigateurProduits> m_navigateur;
     std::unique_ptr<ImagesProduit> m_images;
+    std::unique_ptr<ExportIDocSap> m_exportIDoc;
     std::unique_ptr<Distribution> m_distribution;
     std::unique_ptr<Demarrage> m_demarrage;
 };

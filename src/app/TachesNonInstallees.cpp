@@ -1,15 +1,18 @@
 #include "app/TachesNonInstallees.h"
 
 #include "core/JournalErreurs.h"
+#include "core/Station.h"
+#include "integration/ExportConsommation.h"
+#include "integration/ImportSalaries.h"
 
-TachesNonInstallees::TachesNonInstallees(const JournalErreurs& journal)
-    : m_journal(journal)
+TachesNonInstallees::TachesNonInstallees(Station& station)
+    : m_station(station)
 {
 }
 
 void TachesNonInstallees::signaler(const char* tache) const
 {
-    m_journal.EcrireErreur(QLatin1String(tache), QStringLiteral("Tache non installee sur cette station"));
+    m_station.journal().EcrireErreur(QLatin1String(tache), QStringLiteral("Tache non installee sur cette station"));
 }
 
 void TachesNonInstallees::VerifierAlertStock()
@@ -19,20 +22,20 @@ void TachesNonInstallees::VerifierAlertStock()
 
 void TachesNonInstallees::TransfertSAPValdorian()
 {
-    signaler("TransfertSAP");
+    ExportConsommation(m_station).TransfertSAPValdorian();
 }
 
 void TachesNonInstallees::ImportSalarieSAP()
 {
-    signaler("ImportSalarieSAP");
+    ImportSalaries(m_station).ImportSalarieSAP();
 }
 
 void TachesNonInstallees::ExportConsommationMeridiane()
 {
-    signaler("ExportConsommation");
+    ExportConsommation(m_station).ExportConsommationMeridiane();
 }
 
 void TachesNonInstallees::ImportSalarieMeridiane()
 {
-    signaler("ImportSalarie");
+    ImportSalaries(m_station).ImportSalarieMeridiane();
 }

@@ -2,15 +2,16 @@
 
 #include "data/TachesQuotidiennes.h"
 
-class JournalErreurs;
+class Station;
 
-// The daily jobs of the integration layer (stock-alert mail, SAP and
-// employee transfers) on a station that has none of them yet: each job due
-// leaves one line in the error log, under its own name, instead of running.
+// The daily jobs the backup check starts. The ERP transfers run for real
+// (consumption exports, employee imports); the stock-alert mail has no
+// implementation on this station yet and leaves one line in the error log,
+// under its own name, instead of running.
 class TachesNonInstallees : public TachesQuotidiennes
 {
 public:
-    explicit TachesNonInstallees(const JournalErreurs& journal);
+    explicit TachesNonInstallees(Station& station);
 
     void VerifierAlertStock() override;
     void TransfertSAPValdorian() override;
@@ -21,5 +22,5 @@ public:
 private:
     void signaler(const char* tache) const;
 
-    const JournalErreurs& m_journal;
+    Station& m_station;
 };

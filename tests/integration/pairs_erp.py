@@ -20,6 +20,9 @@ def serveur_ftp(dossier, utilisateur, mot_de_passe):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler
     from pyftpdlib.servers import FTPServer
+    import logging
+
+    logging.basicConfig(level=logging.WARNING)
 
     autorisations = DummyAuthorizer()
     autorisations.add_user(utilisateur, mot_de_passe, dossier, perm="elradfmw")
