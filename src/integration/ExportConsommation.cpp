@@ -24,6 +24,71 @@ const QString NomDossier = QStringLiteral("ExportSAP");
 const QString NomArchives = QStringLiteral("Archives");
 constexpr qint64 PasProgression = 1000;
 
+// A date or time pattern of the locale (d, dd, M, MM, yy, yyyy, H, HH, h,
+// hh, m, mm, s, ss, AP, ap and literal text), parsed once: a night's export
+// formats a hundred thousand dates.
+class MotifDate
+{
+public:
+    explicit MotifDate(const QString& motif)
+    {
+        for (qsizetype i = 0; i < motif.size();) {
+            const QChar c = motif[i];
+            qsizetype n = 1;
+            while (i + n < motif.size() && motif[i + n] == c)
+                ++n;
+            if (c == QLatin1Char('\'') ) {
+                const qsizetype fin = motif.indexOf(QLatin1Char('\''), i + 1);
+                const qsizetype bout = fin < 0 ? motif.size() : fin;
+                m_elements.append({ QChar(), 0, motif.mid(i + 1, bout - i - 1) });
+                i = bout + 1;
+                continue;
+            }
+            if (QStringLiteral("dMyHhmsAa").contains(c) && !(c.toUpper() == QLatin1Char('A') && n > 2))
+                m_elements.append({ c, static_cast<int>(n), {} });
+            else
+                m_elements.append({ QChar(), 0, motif.mid(i, n) });
+            i += n;
+        }
+    }
+
+    void ecrire(QString& sortie, int annee, int mois, int jour, int heure, int minute, int seconde) const
+    {
+        for (const Element& e : m_elements) {
+            switch (e.lettre.unicode()) {
+            case 'd': nombre(sortie, jour, e.n); break;
+            case 'M': nombre(sortie, mois, e.n); break;
+            case 'y': e.n >= 4 ? nombre(sortie, annee, 4) : nombre(sortie, annee % 100, 2); break;
+            case 'H': nombre(sortie, heure, e.n); break;
+            case 'h': nombre(sortie, heure % 12 == 0 ? 12 : heure % 12, e.n); break;
+            case 'm': nombre(sortie, minute, e.n); break;
+            case 's': nombre(sortie, seconde, e.n); break;
+            case 'A': sortie += heure < 12 ? QLatin1String("AM") : QLatin1String("PM"); break;
+            case 'a': sortie += heure < 12 ? QLatin1String("am") : QLatin1String("pm"); break;
+            default: sortie += e.texte; break;
+            }
+        }
+    }
+
+private:
+    struct Element
+    {
+        QChar lettre;
+        int n;
+        QString texte;
+    };
+
+    static void nombre(QString& sortie, int valeur, int chiffres)
+    {
+        const QString texte = QString::number(valeur);
+        for (qsizetype i = texte.size(); i < chiffres; ++i)
+            sortie += QLatin1Char('0');
+        sortie += texte;
+    }
+
+    QList<Element> m_elements;
+};
+
 // How values are written: the ERP side reads the French forms unless the
 // site names another locale.
 class FormeValeurs
@@ -31,12 +96,10 @@ class FormeValeurs
 public:
     explicit FormeValeurs(const QLocale& locale)
         : m_locale(locale)
+        , m_date(largeurAnnee(locale.dateFormat(QLocale::ShortFormat)))
+        , m_heure(locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed())
     {
         m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        m_formatDate = locale.dateFormat(QLocale::ShortFormat);
-        if (!m_formatDate.contains(QLatin1String("yyyy")))
-            m_formatDate.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        m_formatHeure = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
     }
 
     QString texte(const QVariant& valeur, bool date) const
@@ -49,26 +112,58 @@ public:
         case QMetaType::Double:
         case QMetaType::Float:
             return m_locale.toString(valeur.toDouble(), 'f', QLocale::FloatingPointShortest);
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return QString::number(valeur.toLongLong());
         default:
             return champ(valeur.toString());
         }
     }
 
 private:
+    static QString largeurAnnee(QString motif)
+    {
+        if (!motif.contains(QLatin1String("yyyy")))
+            motif.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        return motif;
+    }
+
     QString texteDate(const QVariant& valeur) const
     {
-        QDateTime instant = valeur.toDateTime();
-        if (valeur.metaType().id() == QMetaType::QString) {
-            instant = QDateTime::fromString(valeur.toString(), Qt::ISODateWithMs);
-            if (!instant.isValid())
-                instant = QDateTime::fromString(valeur.toString(), Qt::ISODate);
-        }
+        const QDateTime instant = valeur.metaType().id() == QMetaType::QString ? lireTexte(valeur.toString()) : valeur.toDateTime();
         if (!instant.isValid())
             return champ(valeur.toString());
-        const QString jour = m_locale.toString(instant.date(), m_formatDate);
-        if (instant.time() == QTime(0, 0))
-            return jour;
-        return jour + QLatin1Char(' ') + m_locale.toString(instant.time(), m_formatHeure);
+        const QDate d = instant.date();
+        const QTime t = instant.time();
+        QString sortie;
+        m_date.ecrire(sortie, d.year(), d.month(), d.day(), 0, 0, 0);
+        if (t.msecsSinceStartOfDay() == 0)
+            return sortie;
+        sortie += QLatin1Char(' ');
+        m_heure.ecrire(sortie, 0, 0, 0, t.hour(), t.minute(), t.second());
+        return sortie;
+    }
+
+    // The embedded engine keeps dates as ISO text ("2026-12-06T14:03:22.000").
+    static QDateTime lireTexte(const QString& texte)
+    {
+        auto chiffres = [&texte](qsizetype debut, qsizetype n, bool& ok) {
+            int v = 0;
+            for (qsizetype i = debut; i < debut + n && ok; ++i) {
+                ok = i < texte.size() && texte[i].isDigit();
+                v = v * 10 + (ok ? texte[i].digitValue() : 0);
+            }
+            return v;
+        };
+        bool ok = texte.size() >= 19 && texte[4] == QLatin1Char('-') && texte[7] == QLatin1Char('-')
+            && (texte[10] == QLatin1Char('T') || texte[10] == QLatin1Char(' ')) && texte[13] == QLatin1Char(':')
+            && texte[16] == QLatin1Char(':');
+        const QDate date(chiffres(0, 4, ok), chiffres(5, 2, ok), chiffres(8, 2, ok));
+        const QTime heure(chiffres(11, 2, ok), chiffres(14, 2, ok), chiffres(17, 2, ok));
+        if (ok && date.isValid() && heure.isValid())
+            return QDateTime(date, heure);
+        QDateTime instant = QDateTime::fromString(texte, Qt::ISODateWithMs);
+        return instant.isValid() ? instant : QDateTime::fromString(texte, Qt::ISODate);
     }
 
     // A value never adds a field or a line.
@@ -82,8 +177,8 @@ private:
     }
 
     QLocale m_locale;
-    QString m_formatDate;
-    QString m_formatHeure;
+    MotifDate m_date;
+    MotifDate m_heure;
 };
 
 } // namespace
@@ -158,18 +253,21 @@ bool ExportConsommation::ecrireFichier(const QString& contexte, const QString& r
     }
     const QSqlRecord record = q.record();
     const int colonnes = record.count() - 1; // the last one is the sale number for marking
-    QStringList champs;
+    QString ligne;
     for (int i = 0; i < colonnes; ++i)
-        champs << record.fieldName(i);
+        ligne += (i ? QStringLiteral(";") : QString()) + record.fieldName(i);
     const int colonneDate = record.indexOf(QStringLiteral("LaDate"));
-    QByteArray tampon = Windows1252::encoder(champs.join(QLatin1Char(';'))) + "\r\n";
+    QByteArray tampon = Windows1252::encoder(ligne) + "\r\n";
     qint64 fait = 0;
     while (q.next()) {
-        champs.clear();
-        for (int i = 0; i < colonnes; ++i)
-            champs << forme.texte(q.value(i), i == colonneDate);
-        tampon += Windows1252::encoder(champs.join(QLatin1Char(';')));
-        tampon += "\r\n";
+        ligne.clear();
+        for (int i = 0; i < colonnes; ++i) {
+            if (i)
+                ligne += QLatin1Char(';');
+            ligne += forme.texte(q.value(i), i == colonneDate);
+        }
+        ligne += QLatin1String("\r\n");
+        tampon += Windows1252::encoder(ligne);
         const qint64 vente = q.value(colonnes).toLongLong();
         if (ventes.isEmpty() || ventes.constLast() != vente)
             ventes.append(vente);
@@ -251,13 +349,20 @@ bool ExportConsommation::marquer(const QString& contexte, const QString& conditi
     Transaction transaction(base);
     if (!transaction.active())
         return echec(base.connexion().lastError());
+    // Sale numbers come in runs: a run of consecutive numbers all written is
+    // marked by one statement, since every line of a sale is recorded with it.
     QSqlQuery q(base.connexion());
-    if (!q.prepare(QStringLiteral("UPDATE DetailVente SET TransfertOK = 1 WHERE NumVente = ? AND ") + condition))
+    if (!q.prepare(QStringLiteral("UPDATE DetailVente SET TransfertOK = 1 WHERE NumVente BETWEEN ? AND ? AND ") + condition))
         return echec(q.lastError());
-    for (const qint64 vente : ventes) {
-        q.bindValue(0, vente);
+    for (qsizetype i = 0; i < ventes.size();) {
+        qsizetype j = i;
+        while (j + 1 < ventes.size() && ventes[j + 1] == ventes[j] + 1)
+            ++j;
+        q.bindValue(0, ventes[i]);
+        q.bindValue(1, ventes[j]);
         if (!q.exec())
             return echec(q.lastError());
+        i = j + 1;
     }
     if (!transaction.valider())
         return echec(base.connexion().lastError());
