@@ -37,14 +37,19 @@ public:
             qsizetype n = 1;
             while (i + n < motif.size() && motif[i + n] == c)
                 ++n;
-            if (c == QLatin1Char('\'') ) {
+            if (c == QLatin1Char('\'')) {
                 const qsizetype fin = motif.indexOf(QLatin1Char('\''), i + 1);
                 const qsizetype bout = fin < 0 ? motif.size() : fin;
                 m_elements.append({ QChar(), 0, motif.mid(i + 1, bout - i - 1) });
                 i = bout + 1;
                 continue;
             }
-            if (QStringLiteral("dMyHhmsAa").contains(c) && !(c.toUpper() == QLatin1Char('A') && n > 2))
+            if (c.toUpper() == QLatin1Char('A') && motif.mid(i + 1, 1).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0) {
+                m_elements.append({ c, 2, {} });
+                i += 2;
+                continue;
+            }
+            if (QStringLiteral("dMyHhms").contains(c))
                 m_elements.append({ c, static_cast<int>(n), {} });
             else
                 m_elements.append({ QChar(), 0, motif.mid(i, n) });

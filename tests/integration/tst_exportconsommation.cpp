@@ -236,6 +236,7 @@ private slots:
         QTest::addColumn<QByteArray>("ligne");
         QTest::newRow("de_DE") << QStringLiteral("de_DE") << QByteArray("06.12.2026 14:03:22;4711;Gants nitrile, taille 9;9;2;12,5;");
         QTest::newRow("en_GB") << QStringLiteral("en_GB") << QByteArray("06/12/2026 14:03:22;4711;Gants nitrile, taille 9;9;2;12.5;");
+        QTest::newRow("en_US") << QStringLiteral("en_US") << QByteArray("12/6/2026 2:03:22 PM;4711;Gants nitrile, taille 9;9;2;12.5;");
     }
 
     void autreLocale()
