@@ -3,6 +3,8 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
 #include "app/CommandeTestEmail.h"
+#include "app/CommandesErp.h"
+#include "app/SignauxArret.h"
 #include "app/FrmPrincipal.h"
 #include "app/SignauxArret.h"
 #include "core/Afficheur.h"
@@ -52,6 +54,15 @@ struct Options
         QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
     QCommandLineOption capture { QStringLiteral("capture"), QStringLiteral("Save a picture of the window to FILE and exit."),
         QStringLiteral("FILE") };
+    QCommandLineOption exporter { QStringLiteral("exporter"),
+        QStringLiteral("Run the consumption export configured in automat.ini (and its FTP upload), then exit.") };
+    QCommandLineOption importer { QStringLiteral("importer"),
+        QStringLiteral("Import the employees of the workbook FILE (.xls or .xlsx, sheet \"Rapport 1\"), then exit."),
+        QStringLiteral("FILE") };
+    QCommandLineOption importerErp { QStringLiteral("importer-erp"),
+        QStringLiteral("Import the employees of the ERP table misc.EPI_Salaries, then exit.") };
+    QCommandLineOption renvoyerIDoc { QStringLiteral("renvoyer-idoc"),
+        QStringLiteral("Post again the IDoc documents SAP did not take (ExportSAP/NonEnvoyes), then exit.") };
     // Handled by Qt itself when a window is shown; accepted here so that the
     // options without a window take it too.
     QCommandLineOption plateforme { QStringLiteral("platform"), QStringLiteral("Qt platform plugin."),
@@ -68,7 +79,8 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, testEmail, demo, tactile, fenetre, capture, plateforme });
+        parser.addOptions({ dossier, creerJournal, testEmail, demo, tactile, fenetre, capture, plateforme, exporter, importer,
+            importerErp, renvoyerIDoc });
     }
 };
 
@@ -77,14 +89,16 @@ void erreur(const QString& texte)
     std::fprintf(stderr, "vovizude: %s\n", qPrintable(texte));
 }
 
-// Help, version, the log creation and the test mail need no display: they must work on a
-// machine without one.
+// Help, version, the log creation, the test mail and the ERP jobs need no
+// display: they must work on a machine without one.
 bool sansFenetre(int argc, char* argv[])
 {
-    static const char* const options[] = { "-h", "--help", "--help-all", "-v", "--version", "--creer-journal", "--test-email" };
+    static const char* const options[] = { "-h", "--help", "--help-all", "-v", "--version", "--creer-journal", "--test-email",
+        "--exporter", "--importer", "--importer-erp", "--renvoyer-idoc" };
     for (int i = 1; i < argc; ++i) {
         for (const char* option : options) {
-            if (std::strcmp(argv[i], option) == 0)
+            const size_t n = std::strlen(option);
+            if (std::strncmp(argv[i], option, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
                 return true;
         }
     }
@@ -125,13 +139,21 @@ int executerSansFenetre(int argc, char* argv[])
     options.declarer(parser);
     parser.process(application);
     const QString dossier = dossierStation(parser, options);
-    if (!parser.isSet(options.testEmail))
+    if (parser.isSet(options.creerJournal))
         return creerJournal(dossier);
     if (!QDir(dossier).exists()) {
         erreur(QStringLiteral("no station folder %1").arg(dossier));
         return 1;
     }
-    return CommandeTestEmail::executer(dossier);
+    if (parser.isSet(options.testEmail))
+        return CommandeTestEmail::executer(dossier);
+    if (parser.isSet(options.exporter))
+        return CommandesErp::executer(dossier, CommandesErp::Commande::Exporter);
+    if (parser.isSet(options.importer))
+        return CommandesErp::executer(dossier, CommandesErp::Commande::ImporterClasseur, parser.value(options.importer));
+    if (parser.isSet(options.importerErp))
+        return CommandesErp::executer(dossier, CommandesErp::Commande::ImporterErp);
+    return CommandesErp::executer(dossier, CommandesErp::Commande::RenvoyerIDoc);
 }
 
 void planifierCapture(FrmPrincipal& fenetre, const QString& fichier)

@@ -2,8 +2,9 @@
 
 #include "app/ActionsStation.h"
 #include "app/CommandesStation.h"
+#include "app/ExportIDocSap.h"
 #include "app/FrmPrincipal.h"
-#include "app/TachesNonInstallees.h"
+#include "app/TachesStation.h"
 #include "core/Afficheur.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
@@ -52,9 +53,10 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     , m_lecteur(std::make_unique<LecteurSerieBadge>(station, *m_format))
     , m_notifications(std::make_unique<Notifications>(station))
     , m_alerteStock(std::make_unique<AlerteStock>(station, *m_notifications))
-    , m_taches(std::make_unique<TachesNonInstallees>(station.journal(), [this] { m_alerteStock->VerifierAlertStock(); }))
+    , m_taches(std::make_unique<TachesStation>(station, [this] { m_alerteStock->VerifierAlertStock(); }))
     , m_sauvegarde(std::make_unique<Sauvegarde>(station, *m_taches))
     , m_depotImages(std::make_unique<DepotImages>(station))
+    , m_exportIDoc(std::make_unique<ExportIDocSap>(station))
 {
     choisirEcranTactile();
     BoucleService::Services services;
@@ -129,6 +131,8 @@ Demarrage::Issue AssemblageStation::demarrer()
     const Demarrage::Issue issue = m_demarrage->Main();
     m_arret.setSource(m_demarrage->source());
     m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
+    // Sale recording posts each line only on a CORVO site with TransfertSAP.
+    m_distribution->vente().setExportIDoc(m_exportIDoc.get());
     m_boucle->services().cycleVente = m_distribution.get();
     m_boucle->services().interrogerExtension = [this] { m_distribution->DistribuerProduitEsclave(); };
     m_actions.setCycleVente(m_distribution.get());

@@ -15,6 +15,7 @@ class CommandesStation;
 class DepotImages;
 class Distribution;
 class Ecran;
+class ExportIDocSap;
 class EnrolementBadge;
 class FormatBadge;
 class FrmPrincipal;
@@ -29,7 +30,7 @@ class Sauvegarde;
 class SortieLCD;
 class SourceTrames;
 class Station;
-class TachesNonInstallees;
+class TachesStation;
 class VerificationReseau;
 
 // A running station, wired: the device libraries of the station folder,
@@ -72,13 +73,14 @@ private:
     std::unique_ptr<LecteurSerieBadge> m_lecteur;
     std::unique_ptr<Notifications> m_notifications;
     std::unique_ptr<AlerteStock> m_alerteStock;
-    std::unique_ptr<TachesNonInstallees> m_taches;
+    std::unique_ptr<TachesStation> m_taches;
     std::unique_ptr<Sauvegarde> m_sauvegarde;
     std::unique_ptr<BoucleService> m_boucle;
     std::unique_ptr<CommandesStation> m_commandes;
     std::unique_ptr<DepotImages> m_depotImages;
     std::unique_ptr<NavigateurProduits> m_navigateur;
     std::unique_ptr<ImagesProduit> m_images;
+    std::unique_ptr<ExportIDocSap> m_exportIDoc;
     std::unique_ptr<Distribution> m_distribution;
     std::unique_ptr<Demarrage> m_demarrage;
 };

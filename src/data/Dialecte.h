@@ -68,6 +68,32 @@ public:
     virtual QVariant insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
         const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const = 0;
 
+    // The nightly consumption exports: the columns of the file, in order,
+    // then the sale number (alias CleVente) by which the lines written are
+    // marked. Portable SQL; engines with schema-qualified names override.
+    virtual QString requeteExportValdorian() const
+    {
+        return QStringLiteral(
+            "SELECT Ventes.LaDate, DetailVente.RefFournisseur, DetailVente.Designation, DetailVente.Taille, "
+            "DetailVente.Quantite, DetailVente.PrixAchatUnit, Utilisateurs.MatriculeSalarie, Ventes.Nom, Ventes.Prenom, "
+            "DetailVente.NumVente AS CleVente "
+            "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
+            "INNER JOIN Utilisateurs ON Ventes.Utilisateur = Utilisateurs.NoBadge "
+            "WHERE (DetailVente.TransfertOK <> 1) OR (DetailVente.TransfertOK IS NULL) "
+            "ORDER BY DetailVente.NumVente");
+    }
+    virtual QString requeteExportMeridiane() const
+    {
+        return QStringLiteral(
+            "SELECT Ventes.NumVente, Ventes.LaDate, Ventes.Utilisateur, DetailVente.Reference, DetailVente.RefFournisseur, "
+            "DetailVente.Designation, DetailVente.Quantite, DetailVente.NoMachine, Machines.Location, "
+            "DetailVente.NumVente AS CleVente "
+            "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
+            "LEFT OUTER JOIN Machines ON DetailVente.NoMachine = Machines.NoMachine "
+            "WHERE (DetailVente.TransfertOK IS NULL) "
+            "ORDER BY DetailVente.NumVente");
+    }
+
     // Transactions; SQLite takes its write lock at the start so that two
     // station processes never deadlock on a lock upgrade.
     virtual bool commencerTransaction(QSqlDatabase& db) const { return db.transaction(); }

@@ -5,7 +5,7 @@
 #include "core/Station.h"
 #include "data/Base.h"
 #include "data/Transaction.h"
-#include "distribution/ConnexionErp.h"
+#include "integration/ConnexionErp.h"
 #include "distribution/ExportIDoc.h"
 #include "distribution/LigneEmplacement.h"
 

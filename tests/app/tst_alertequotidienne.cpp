@@ -1,6 +1,6 @@
 #include "support/ServeurSmtp.h"
 
-#include "app/TachesNonInstallees.h"
+#include "app/TachesStation.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
@@ -61,7 +61,7 @@ private slots:
         station.setBase(base.get());
         Notifications notifications(station);
         AlerteStock alerte(station, notifications);
-        TachesNonInstallees taches(station.journal(), [&] { alerte.VerifierAlertStock(); });
+        TachesStation taches(station.journal(), [&] { alerte.VerifierAlertStock(); });
         Sauvegarde sauvegarde(station, taches);
 
         sauvegarde.VerifierSauvegarde();

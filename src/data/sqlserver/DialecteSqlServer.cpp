@@ -400,3 +400,28 @@ bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, co
     erreur = requete.lastError().text();
     return false;
 }
+
+QString DialecteSqlServer::requeteExportValdorian() const
+{
+    return QStringLiteral("SELECT     dbo.Ventes.LaDate, dbo.DetailVente.RefFournisseur, dbo.DetailVente.Designation, "
+                          "dbo.DetailVente.Taille, dbo.DetailVente.Quantite,"
+                          "  dbo.DetailVente.PrixAchatUnit, dbo.Utilisateurs.MatriculeSalarie, dbo.Ventes.Nom, dbo.Ventes.Prenom "
+                          ", dbo.DetailVente.NumVente AS CleVente"
+                          " FROM         dbo.Ventes INNER JOIN"
+                          "   dbo.DetailVente ON dbo.Ventes.NumVente = dbo.DetailVente.NumVente INNER JOIN"
+                          "  dbo.Utilisateurs ON dbo.Ventes.Utilisateur = dbo.Utilisateurs.NoBadge"
+                          " WHERE     (dbo.DetailVente.TransfertOK <> 1) OR"
+                          "    (dbo.DetailVente.TransfertOK IS NULL)");
+}
+
+QString DialecteSqlServer::requeteExportMeridiane() const
+{
+    return QStringLiteral("SELECT     dbo.Ventes.NumVente, dbo.Ventes.LaDate, dbo.Ventes.Utilisateur, dbo.DetailVente.Reference, "
+                          "dbo.DetailVente.RefFournisseur,"
+                          "   dbo.DetailVente.Designation , dbo.DetailVente.Quantite, dbo.DetailVente.NoMachine, dbo.Machines.Location"
+                          ", dbo.DetailVente.NumVente AS CleVente"
+                          "  FROM         dbo.Ventes INNER JOIN"
+                          "  dbo.DetailVente ON dbo.Ventes.NumVente = dbo.DetailVente.NumVente LEFT OUTER JOIN"
+                          "  dbo.Machines ON dbo.DetailVente.NoMachine = dbo.Machines.NoMachine"
+                          "  Where (dbo.DetailVente.TransfertOK Is Null)");
+}

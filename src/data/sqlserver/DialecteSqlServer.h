@@ -34,6 +34,9 @@ public:
     static QString texteInsertionIdentifiant(const QString& table, const QStringList& colonnes);
     QVariant insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
         const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const override;
+    // The export queries as the ERP side has always received them.
+    QString requeteExportValdorian() const override;
+    QString requeteExportMeridiane() const override;
 
     RequeteSql listeObjets(TypeObjet type) const override;
     RequeteSql listeColonnes(const QString& table) const override;

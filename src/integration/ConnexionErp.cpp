@@ -1,4 +1,4 @@
-#include "distribution/ConnexionErp.h"
+#include "integration/ConnexionErp.h"
 
 #include "core/FnVeradav.h"
 #include "core/Station.h"
