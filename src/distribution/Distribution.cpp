@@ -81,7 +81,7 @@ void Distribution::selectionner()
         return;
     if (!confirmer(article))
         return;
-    m_images.masquer();
+    // The picture stays while the article is delivered; the sequence hides it.
     m_sequence.distribuer(trouvaille.indice, article, trouvaille.type);
 }
 

@@ -114,6 +114,38 @@ RequeteSql DialecteSqlServer::SelectionQuotaArticleStock(int profil) const
     return { QStringLiteral("EXEC SelectionQuotaArticleStock ?"), { profil } };
 }
 
+// The list query of the original station, its values bound.
+RequeteSql DialecteSqlServer::ListeProduitsTactile(const QList<int>& machines, int profil) const
+{
+    RequeteSql requete;
+    QStringList termes;
+    for (int machine : machines) {
+        termes.append(QStringLiteral("dbo.ConfigMachines.NoMachine = ?"));
+        requete.valeurs.append(machine);
+    }
+    const QString filtre = termes.join(QStringLiteral(" OR "));
+    const QString colonnes = QStringLiteral(
+        "SELECT     TOP 100 PERCENT dbo.ConfigMachines.CodeArticle, dbo.ConfigMachines.ReferenceArticle, "
+        "dbo.ArticleEnStock.Designation, dbo.ArticleEnStock.Image,"
+        "     dbo.Tailles.Taille, dbo.ArticleEnStock.Famille, dbo.ArticleEnStock.RefFournisseur, "
+        "dbo.ConfigMachines.NoMachine, ");
+    const QString jointures = QStringLiteral(
+        "     dbo.ArticleEnStock ON dbo.EmplacementsMachine1.Reference = dbo.ArticleEnStock.Reference INNER JOIN"
+        "    dbo.ConfigMachines ON dbo.ArticleEnStock.Reference = dbo.ConfigMachines.ReferenceArticle LEFT OUTER JOIN"
+        "    dbo.Tailles ON dbo.ArticleEnStock.Taille = dbo.Tailles.NoTaille ");
+    if (profil == 0) {
+        requete.sql = colonnes + QStringLiteral("    dbo.EmplacementsMachine1.Reference    FROM         dbo.EmplacementsMachine1 INNER JOIN")
+            + jointures + QStringLiteral("    Where ") + filtre + QStringLiteral("  ORDER BY dbo.ConfigMachines.CodeArticle");
+        return requete;
+    }
+    requete.sql = colonnes + QStringLiteral("dbo.Quota.NoQota,    dbo.EmplacementsMachine1.Reference"
+                                            "    FROM         dbo.Quota LEFT OUTER JOIN     dbo.EmplacementsMachine1 INNER JOIN")
+        + jointures + QStringLiteral("ON dbo.Quota.RefArticle = dbo.ConfigMachines.ReferenceArticle    Where (") + filtre
+        + QStringLiteral(") And (dbo.Quota.NoQota = ?)    ORDER BY dbo.ConfigMachines.CodeArticle");
+    requete.valeurs.append(profil);
+    return requete;
+}
+
 QString DialecteSqlServer::texteInsertionIdentifiant(const QString& table, const QStringList& colonnes)
 {
     QStringList noms;
