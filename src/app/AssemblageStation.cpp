@@ -25,6 +25,7 @@
 #include "hardware/CarteUSB4761Adsapi.h"
 #include "integration/AlerteStock.h"
 #include "integration/Notifications.h"
+#include "integration/FixerQuotaTOUS.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/AfficheurLCD.h"
@@ -136,6 +137,14 @@ Demarrage::Issue AssemblageStation::demarrer()
     m_boucle->services().cycleVente = m_distribution.get();
     m_boucle->services().interrogerExtension = [this] { m_distribution->DistribuerProduitEsclave(); };
     m_actions.setCycleVente(m_distribution.get());
+    // Each later activation of the main form fixes the unlimited profile
+    // again, once the station is idle (the first one did it at start-up).
+    QObject::connect(&m_fenetre, &FrmPrincipal::activee, &m_fenetre, [this] {
+        m_station.activites.quandInactive(QStringLiteral("FixerQuotaTOUS"), [this] {
+            if (m_station.base())
+                FixerQuotaTOUS(m_station);
+        });
+    });
     return issue;
 }
 

@@ -376,6 +376,13 @@ void FrmPrincipal::appliquerEchelle(double facteur)
     chargerLogo();
 }
 
+void FrmPrincipal::changeEvent(QEvent* evenement)
+{
+    QWidget::changeEvent(evenement);
+    if (evenement->type() == QEvent::ActivationChange && isActiveWindow())
+        emit activee();
+}
+
 void FrmPrincipal::closeEvent(QCloseEvent* evenement)
 {
     evenement->ignore();

@@ -71,8 +71,11 @@ signals:
     // The window was asked to close: the station takes its orderly end
     // instead, and the window goes with it.
     void fermetureDemandee();
+    // The window became the active one again (the spec's form activation).
+    void activee();
 
 protected:
+    void changeEvent(QEvent* evenement) override;
     void resizeEvent(QResizeEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
 

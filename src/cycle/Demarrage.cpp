@@ -14,6 +14,7 @@
 #include "data/MiseAJourSchema.h"
 #include "data/SchemaBase.h"
 #include "hardware/Automate.h"
+#include "integration/FixerQuotaTOUS.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/PortsSerie.h"
@@ -173,6 +174,7 @@ void Demarrage::terminerActivation()
     if (parametres.TypeLecteurBadge == SaisieMatricule && m_elements.fenetre)
         m_elements.fenetre->activerClavierEcran(true);
     PortsSerie::RechercherPortLecteurBadge(m_station);
+    FixerQuotaTOUS(m_station);
     if (m_elements.format)
         m_elements.format->InitFormatBadge(m_station);
     if (m_elements.fenetre) {

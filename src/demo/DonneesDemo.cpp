@@ -56,7 +56,6 @@ const Cle Reglages[] = {
     { "PortCom", "PortModem", "0" },
     { "PortCom", "PortLecteurBadge", "1" },
     { "PortCom", "portecran", "2" },
-    { "Profile", "TOUS", "1" },
     { "Profile", "TypeSelectionQuota", "1" },
     { "Profile", "QuotaWeekEnd ", "NON" },
     { "Badge", "TypeLecteurBadge", "1" },

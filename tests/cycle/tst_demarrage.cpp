@@ -92,6 +92,31 @@ private slots:
         QVERIFY(s.dossier.existe(QStringLiteral("Model.ini")));
     }
 
+    // The unlimited profile is the site's "ILLIMIT..." profile, whatever its
+    // number and whatever TOUS says; one is added when the site has none.
+    void profilIllimite_data()
+    {
+        QTest::addColumn<QString>("profils");
+        QTest::addColumn<int>("attendu");
+        QTest::newRow("profil du site") << "(3, 'Opérateur'), (7, 'ILLIMITÉ'), (9, 'Illimité bis')" << 7;
+        QTest::newRow("aucun: ajoute apres le dernier") << "(3, 'Opérateur'), (5, 'Visiteur')" << 6;
+        QTest::newRow("table vide") << "" << 1;
+    }
+
+    void profilIllimite()
+    {
+        QFETCH(QString, profils);
+        QFETCH(int, attendu);
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Profile"), QStringLiteral("TOUS=83\n")));
+        if (!profils.isEmpty())
+            QVERIFY(s.executer(QStringLiteral("INSERT INTO ProfileQuota (NoQuota, Profile) VALUES ") + profils));
+        Demarreur d(s);
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
+        QCOMPARE(s.station.ProfilIllimite, attendu);
+        QCOMPARE(s.valeur(QStringLiteral("SELECT Profile FROM ProfileQuota WHERE NoQuota = ?"), { attendu }).toString().left(7).toUpper(),
+            QStringLiteral("ILLIMIT"));
+    }
+
     void automateEnPanne_data()
     {
         QTest::addColumn<QString>("simulateur");
