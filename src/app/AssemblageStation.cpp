@@ -65,6 +65,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     services.verifierSauvegarde = [this] { m_sauvegarde->VerifierSauvegarde(); };
     m_boucle = std::make_unique<BoucleService>(station, services);
     m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
+    m_commandes->brancherBoutonsEcran(m_station, m_fenetre);
     m_arret.setAutomate(m_automate.get());
 
     Demarrage::Elements elements;

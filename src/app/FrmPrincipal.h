@@ -14,6 +14,7 @@ class CadreLcd;
 class Clavier;
 class PanneauClavier;
 class QLabel;
+class QPushButton;
 class Station;
 
 // The station's main window "Vovizude VER". Keypad cabinets: the two
@@ -51,6 +52,11 @@ public:
     void afficherEtatReseau(bool connecte) override;
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
+    // The on-screen OK and Annuler buttons of a touch-screen cabinet: they
+    // answer a prompt as the keypad's OK and ANN keys do, and go away.
+    void afficherBoutonsEcran(bool visibles);
+    QPushButton* CmdOK() const { return m_cmdOK; }
+    QPushButton* CmdAnnuler() const { return m_cmdAnnuler; }
     // The article's picture of a touch-screen cabinet, over the left of the
     // window; hidden until a picture is loaded into it.
     QLabel* imageArticle() const { return m_imageArticle; }
@@ -61,6 +67,8 @@ signals:
     // The window was asked to close: the station takes its orderly end
     // instead, and the window goes with it.
     void fermetureDemandee();
+    // CmdOK or CmdAnnuler was pressed.
+    void boutonEcranUtilise();
 
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
@@ -71,6 +79,8 @@ private:
     QWidget* construireEcran();
     QWidget* construirePied();
     QWidget* construirePanneauMessage();
+    QWidget* construireBoutonsEcran();
+    void boutonEcran(const QString& legende);
     void chargerLogo();
     QLabel* nouveauLabel(const QString& nom, int taillePolice, bool monospace = false);
     void appliquerStatuts();
@@ -91,6 +101,10 @@ private:
     QLabel* m_label6 = nullptr;
     QLabel* m_picture1 = nullptr;
     QLabel* m_imageArticle = nullptr;
+    Clavier& m_clavier;
+    QWidget* m_boutonsEcran = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdAnnuler = nullptr;
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;
