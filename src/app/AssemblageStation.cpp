@@ -72,6 +72,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     services.verifierSauvegarde = [this] { m_sauvegarde->VerifierSauvegarde(); };
     m_boucle = std::make_unique<BoucleService>(station, services);
     m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
+    m_commandes->brancherBoutonsEcran(m_station, m_fenetre);
     m_arret.setAutomate(m_automate.get());
     QObject::connect(&m_fenetre, &FrmPrincipal::testEmailDemande, m_notifications.get(), &Notifications::envoyerTest);
     QObject::connect(m_notifications.get(), &Notifications::progressionEnvoi, &m_fenetre, &FrmPrincipal::afficherProgressionEnvoi);

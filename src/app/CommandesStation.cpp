@@ -1,6 +1,8 @@
 #include "app/CommandesStation.h"
 
+#include "app/FrmPrincipal.h"
 #include "core/Minuterie.h"
+#include "distribution/DelaiBoutonsEcran.h"
 #include "cycle/BoucleService.h"
 #include "cycle/FenetreStation.h"
 
@@ -8,6 +10,27 @@ CommandesStation::CommandesStation(BoucleService& boucle, FenetreStation& fenetr
     : m_boucle(boucle)
     , m_fenetre(fenetre)
 {
+}
+
+CommandesStation::~CommandesStation() = default;
+
+void CommandesStation::brancherBoutonsEcran(Station& station, FrmPrincipal& formulaire)
+{
+    m_formulaire = &formulaire;
+    m_delai = std::make_unique<DelaiBoutonsEcran>(station, *this);
+    QObject::connect(&formulaire, &FrmPrincipal::boutonEcranUtilise, m_delai.get(), &DelaiBoutonsEcran::arreter);
+}
+
+// Shown with their time-out started; hidden, the time-out stops.
+void CommandesStation::afficherBoutonsEcran(bool visibles)
+{
+    if (!m_formulaire)
+        return;
+    m_formulaire->afficherBoutonsEcran(visibles);
+    if (visibles)
+        m_delai->demarrer();
+    else
+        m_delai->arreter();
 }
 
 void CommandesStation::arreterLectureBadge()

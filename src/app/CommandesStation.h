@@ -2,8 +2,13 @@
 
 #include "distribution/CommandesFormulaire.h"
 
+#include <memory>
+
 class BoucleService;
+class DelaiBoutonsEcran;
 class FenetreStation;
+class FrmPrincipal;
+class Station;
 
 // What the dispensing asks of the main form, on the running station: the
 // service loop's timers and the on-screen keypad.
@@ -11,14 +16,24 @@ class CommandesStation : public CommandesFormulaire
 {
 public:
     CommandesStation(BoucleService& boucle, FenetreStation& fenetre);
+    ~CommandesStation() override;
+
+    // The on-screen OK and Annuler buttons of the main form, with their
+    // 30-second time-out (TimerOuvrirMemePorteTactile) that either button stops.
+    void brancherBoutonsEcran(Station& station, FrmPrincipal& formulaire);
 
     void arreterLectureBadge() override;
     void demarrerLectureBadge() override;
     void armerExtinctionAfficheur() override;
     void activerPanneauClavier(bool actif) override;
     void afficherStatut(const QString& texte) override;
+    void afficherBoutonsEcran(bool visibles) override;
+
+    DelaiBoutonsEcran* TimerOuvrirMemePorteTactile() const { return m_delai.get(); }
 
 private:
     BoucleService& m_boucle;
     FenetreStation& m_fenetre;
+    FrmPrincipal* m_formulaire = nullptr;
+    std::unique_ptr<DelaiBoutonsEcran> m_delai;
 };

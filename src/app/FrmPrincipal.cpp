@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +52,9 @@ QLabel { color: #c3ccd6; background: transparent; }
 #SSPanelClavier QPushButton:disabled { background-color: #151a20; color: #4b5561; border-color: #222a33; }
 #PanneauMessage { background-color: #eef2f6; border: 2px solid #3a4757; border-radius: 18px; }
 #Label5, #Label6 { color: #15202b; }
+#CmdOK, #CmdAnnuler { color: #ffffff; font-size: 22px; font-weight: bold; border-radius: 12px; }
+#CmdOK { background-color: #1d6b41; border: 1px solid #27875a; }
+#CmdAnnuler { background-color: #7b2731; border: 1px solid #9a3540; }
 )");
 
 // Font sizes in pixels at 800x600.
@@ -79,6 +83,7 @@ QFont policeMonospace()
 FrmPrincipal::FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent)
     : QWidget(parent)
     , m_station(station)
+    , m_clavier(clavier)
 {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(Titre);
@@ -96,6 +101,7 @@ FrmPrincipal::FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent)
     colonne->addStretch(2);
     colonne->addWidget(construireEcran(), 0, Qt::AlignHCenter);
     colonne->addWidget(construirePanneauMessage(), 0, Qt::AlignHCenter);
+    colonne->addWidget(construireBoutonsEcran(), 0, Qt::AlignHCenter);
     colonne->addStretch(1);
     m_panneau = new PanneauClavier(clavier, this);
     colonne->addWidget(m_panneau, 0, Qt::AlignHCenter);
@@ -193,6 +199,38 @@ QWidget* FrmPrincipal::construirePanneauMessage()
         lignes->addWidget(label);
     }
     return m_panneauMessage;
+}
+
+QWidget* FrmPrincipal::construireBoutonsEcran()
+{
+    m_boutonsEcran = new QWidget(this);
+    auto* ligne = new QHBoxLayout(m_boutonsEcran);
+    ligne->setContentsMargins(0, 10, 0, 0);
+    m_cmdOK = new QPushButton(QStringLiteral("OK"), m_boutonsEcran);
+    m_cmdOK->setObjectName(QStringLiteral("CmdOK"));
+    m_cmdAnnuler = new QPushButton(QStringLiteral("Annuler"), m_boutonsEcran);
+    m_cmdAnnuler->setObjectName(QStringLiteral("CmdAnnuler"));
+    for (QPushButton* bouton : { m_cmdOK, m_cmdAnnuler }) {
+        bouton->setFocusPolicy(Qt::NoFocus);
+        bouton->setMinimumSize(160, 56);
+        ligne->addWidget(bouton);
+    }
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { boutonEcran(QStringLiteral("OK")); });
+    connect(m_cmdAnnuler, &QPushButton::clicked, this, [this] { boutonEcran(QStringLiteral("ANN")); });
+    m_boutonsEcran->hide();
+    return m_boutonsEcran;
+}
+
+void FrmPrincipal::afficherBoutonsEcran(bool visibles)
+{
+    m_boutonsEcran->setVisible(visibles);
+}
+
+void FrmPrincipal::boutonEcran(const QString& legende)
+{
+    afficherBoutonsEcran(false);
+    emit boutonEcranUtilise();
+    m_clavier.boutonClique(legende);
 }
 
 // The customer's logo of a touch-screen cabinet, when the folder has one.

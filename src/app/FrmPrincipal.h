@@ -53,6 +53,11 @@ public:
     void afficherEtatReseau(bool connecte) override;
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
+    // The on-screen OK and Annuler buttons of a touch-screen cabinet: they
+    // answer a prompt as the keypad's OK and ANN keys do, and go away.
+    void afficherBoutonsEcran(bool visibles);
+    QPushButton* CmdOK() const { return m_cmdOK; }
+    QPushButton* CmdAnnuler() const { return m_cmdAnnuler; }
     // The article's picture of a touch-screen cabinet, over the left of the
     // window; hidden until a picture is loaded into it.
     QLabel* imageArticle() const { return m_imageArticle; }
@@ -71,8 +76,10 @@ signals:
     // The window was asked to close: the station takes its orderly end
     // instead, and the window goes with it.
     void fermetureDemandee();
-    // The window became the active one again (the spec's form activation).
+    // The window became the active one again.
     void activee();
+    // CmdOK or CmdAnnuler was pressed.
+    void boutonEcranUtilise();
 
 protected:
     void changeEvent(QEvent* evenement) override;
@@ -84,6 +91,8 @@ private:
     QWidget* construireEcran();
     QWidget* construirePied();
     QWidget* construirePanneauMessage();
+    QWidget* construireBoutonsEcran();
+    void boutonEcran(const QString& legende);
     void chargerLogo();
     QLabel* nouveauLabel(const QString& nom, int taillePolice, bool monospace = false);
     QProgressBar* nouvelleBarre(const QString& nom);
@@ -108,6 +117,10 @@ private:
     QPushButton* m_cmdSendMail = nullptr;
     QProgressBar* m_progressBar1 = nullptr;
     QProgressBar* m_progressBar2 = nullptr;
+    Clavier& m_clavier;
+    QWidget* m_boutonsEcran = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdAnnuler = nullptr;
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;

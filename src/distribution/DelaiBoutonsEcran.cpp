@@ -17,6 +17,7 @@ DelaiBoutonsEcran::DelaiBoutonsEcran(Station& station, CommandesFormulaire& form
 
 void DelaiBoutonsEcran::demarrer()
 {
+    m_tics = 0;
     m_minuterie->start();
 }
 

@@ -319,9 +319,11 @@ bool FrmTactileHO::quotaRefuse(const Article& article)
         return false;
     const int resultat = VerificationQuota(m_station).VerifierQuota(article.ReferenceArticle, article.Famille);
     Catalogue::Message message = Catalogue::QuotaDepassePour;
-    if (resultat == VerificationQuota::NonPermis)
+    if (resultat == VerificationQuota::Depasse)
+        message = Catalogue::QuotaDepassePour;
+    else if (resultat == VerificationQuota::NonPermis)
         message = Catalogue::PasDePermission;
-    else if (resultat != VerificationQuota::Depasse)
+    else
         return false;
     m_message->setText(m_station.catalogue.message(message) + QStringLiteral("\r\n") + article.Designation);
     m_message->show();

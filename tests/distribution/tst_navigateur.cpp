@@ -215,6 +215,25 @@ private slots:
         QCOMPARE(contextes, QStringList { QStringLiteral("ChargerImageListing") });
     }
 
+    // Keys typed on the list reach the window it covers, whose keypad
+    // handling serves the service key "F".
+    void touchesVersLaFenetre()
+    {
+        Liste liste;
+        liste.articles(1);
+        QWidget fenetre;
+        fenetre.installEventFilter(&liste.banc.clavier);
+        FrmTactileHO formulaire(liste.banc.station, liste.images, &fenetre);
+        liste.alors(100, [&] {
+            QTest::keyClick(&formulaire, Qt::Key_7, Qt::NoModifier);
+            QTest::keyClick(&formulaire, Qt::Key_Return, Qt::NoModifier);
+            formulaire.close();
+        });
+        formulaire.executer();
+        QCOMPARE(liste.banc.station.cycle.SaisieChiffres, QStringLiteral("7"));
+        QCOMPARE(liste.banc.station.cycle.SaisieClavier, QStringLiteral("OK"));
+    }
+
     void tailleImageEcran_data()
     {
         QTest::addColumn<QSize>("image");
