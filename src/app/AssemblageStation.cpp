@@ -25,13 +25,6 @@
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
 
-namespace {
-
-constexpr int LecteurSerie = 1;
-constexpr int LecteurSerieBis = 3;
-
-} // namespace
-
 AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, ArretStation& arret, ActionsStation& actions, Ecran& ecran)
     : m_station(station)
     , m_fenetre(fenetre)
@@ -74,7 +67,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     elements.automate = m_automate.get();
     elements.initialiserLCD = [this] { initialiserLCD(); };
     elements.ouvrirCarteExtension = [this] { return ouvrirCarteExtension(); };
-    elements.lecteurBadge = [this](int type) { return lecteurBadge(type); };
+    elements.lecteurBadge = [this](TypeLecteur type) { return lecteurBadge(type); };
     m_demarrage = std::make_unique<Demarrage>(station, elements);
 }
 
@@ -86,9 +79,9 @@ AssemblageStation::~AssemblageStation()
 }
 
 // Serial readers only: the other reader kinds have no driver on this station.
-SourceTrames* AssemblageStation::lecteurBadge(int type) const
+SourceTrames* AssemblageStation::lecteurBadge(TypeLecteur type) const
 {
-    return type == LecteurSerie || type == LecteurSerieBis ? m_lecteur.get() : nullptr;
+    return estLecteurSerie(type) ? m_lecteur.get() : nullptr;
 }
 
 Demarrage::Issue AssemblageStation::demarrer()

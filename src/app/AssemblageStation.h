@@ -46,7 +46,7 @@ public:
 private:
     void initialiserLCD();
     bool ouvrirCarteExtension();
-    SourceTrames* lecteurBadge(int type) const;
+    SourceTrames* lecteurBadge(TypeLecteur type) const;
 
     Station& m_station;
     FrmPrincipal& m_fenetre;

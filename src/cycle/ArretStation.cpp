@@ -3,7 +3,7 @@
 #include "core/FnVeradav.h"
 #include "core/Station.h"
 #include "cycle/Ecran.h"
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 #include "hardware/Automate.h"
 
 namespace {

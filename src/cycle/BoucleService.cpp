@@ -12,24 +12,13 @@
 #include "cycle/FormatBadge.h"
 #include "cycle/Identification.h"
 #include "cycle/MenuMaintenance.h"
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 #include "hardware/Automate.h"
 #include "integration/VerificationReseau.h"
 
 #include <exception>
 
 namespace {
-
-enum TypeLecteur
-{
-    LecteurSerie = 1,
-    LecteurCle = 2,
-    LecteurSerieBis = 3,
-    SaisieMatricule = 4,
-    LecteurTag125 = 5,
-    LecteurSansContact = 6,
-    LecteurCarteMotorise = 7,
-};
 
 constexpr int MessagePatientezSvp = 30;
 constexpr int MessagePatientez = 44;
@@ -53,8 +42,8 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     , m_timerLectureCarte(station.horloge().creerMinuterie(this))
     , m_timerEteindreAfficheur(station.horloge().creerMinuterie(this))
 {
-    const int type = typeLecteur();
-    const bool lent = type == LecteurCle || type == LecteurSansContact;
+    const TypeLecteur type = typeLecteur();
+    const bool lent = type == TypeLecteur::Cle || type == TypeLecteur::SansContact;
     m_timerLectureCarte->setInterval(lent ? IntervalleLentMs : IntervalleMs);
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
     connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
@@ -63,7 +52,7 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     m_timerEteindreAfficheur->start();
 }
 
-int BoucleService::typeLecteur() const
+TypeLecteur BoucleService::typeLecteur() const
 {
     return m_station.parametres.TypeLecteurBadge;
 }
@@ -157,8 +146,8 @@ void BoucleService::tic()
     const bool acceptee = m_services.format && m_services.format->trameAcceptee(trame);
     if (acceptee)
         cycleVente(trame);
-    const int type = typeLecteur();
-    if ((type == LecteurSerie || type == LecteurSerieBis) && m_services.source)
+    const TypeLecteur type = typeLecteur();
+    if (estLecteurSerie(type) && m_services.source)
         m_services.source->finDeTic();
 }
 
@@ -197,11 +186,11 @@ QString BoucleService::lireBadge(Suite& suite)
 {
     SourceTrames* source = m_services.source;
     switch (typeLecteur()) {
-    case LecteurSerie:
-    case LecteurSerieBis:
+    case TypeLecteur::Serie:
+    case TypeLecteur::SerieBis:
         m_station.cycle.SaisieClavier.clear();
         return source ? source->lireTrame() : QString();
-    case LecteurCle: {
+    case TypeLecteur::Cle: {
         m_timerLectureCarte->setInterval(IntervalleLentMs);
         const QString trame = source ? source->lireTrame() : QString();
         if (trame.isEmpty() || trame == QLatin1String("ERREUR")) {
@@ -210,13 +199,13 @@ QString BoucleService::lireBadge(Suite& suite)
         }
         return trame;
     }
-    case LecteurTag125: {
+    case TypeLecteur::Tag125: {
         const QString trame = source ? source->lireTrame() : QString();
         if (!trame.startsWith(QLatin1String("FF")))
             suite = Suite::FinDuTic;
         return trame;
     }
-    case SaisieMatricule:
+    case TypeLecteur::SaisieMatricule:
         return saisieMatricule(suite);
     default:
         return source ? source->lireTrame() : QString();
@@ -282,13 +271,13 @@ bool BoucleService::attendreConfirmation()
 
 void BoucleService::cycleVente(const QString& trame)
 {
-    const int type = typeLecteur();
+    const TypeLecteur type = typeLecteur();
     desarmerExtinction();
     if (!m_station.parametres.ResetLecteur)
         raz_tpv(1);
 
     QString badge = trame;
-    if (type == LecteurSerie || type == LecteurSerieBis || type == LecteurTag125 || type == LecteurSansContact) {
+    if (estLecteurSerie(type) || type == TypeLecteur::Tag125 || type == TypeLecteur::SansContact) {
         badge = m_services.format->ExtraireNoBadge(trame, m_station.journal());
         m_station.AffichezMessage(true, badge, QString());
         m_station.horloge().AttendreSecondes(1.5);
@@ -313,7 +302,7 @@ void BoucleService::cycleVente(const QString& trame)
 
     EtatCycle& cycle = m_station.cycle;
     cycle.SaisieClavier.clear();
-    if (badge == cycle.DernierBadge && type == LecteurCle) {
+    if (badge == cycle.DernierBadge && type == TypeLecteur::Cle) {
         retirerCle();
         return;
     }
@@ -322,7 +311,7 @@ void BoucleService::cycleVente(const QString& trame)
         cycle.DernierEmplacement = 0;
         if (m_services.cycleVente)
             m_services.cycleVente->SelectionProduit(false);
-        if (type != SaisieMatricule && m_services.fenetre)
+        if (type != TypeLecteur::SaisieMatricule && m_services.fenetre)
             m_services.fenetre->activerClavierEcran(false);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TypeLecteur.h"
+
 #include <QObject>
 #include <QString>
 
@@ -93,7 +95,7 @@ private:
     void retirerCle();
     void ouvrirMaintenance();
 
-    int typeLecteur() const;
+    TypeLecteur typeLecteur() const;
     void raz_tpv(int valeur) const;
 
     Station& m_station;

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int SaisieMatricule = 4;
-
 constexpr int MessagePatientezSvp = 30;
 constexpr int ParametreSps = 30;
 const QString ContexteInit = QStringLiteral("Init");
@@ -110,12 +108,12 @@ void Demarrage::chargerFormulaire()
         if (parametres.EcranTactile)
             m_elements.ecran->cacherCurseur();
     }
-    m_source = m_elements.lecteurBadge && parametres.TypeLecteurBadge != SaisieMatricule
+    m_source = m_elements.lecteurBadge && parametres.TypeLecteurBadge != TypeLecteur::SaisieMatricule
         ? m_elements.lecteurBadge(parametres.TypeLecteurBadge)
         : nullptr;
     if (m_elements.boucle)
         m_elements.boucle->services().source = m_source;
-    if (parametres.TypeLecteurBadge == SaisieMatricule) {
+    if (parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule) {
         Langue::appliquerMessageAttente(m_station);
     } else if (!m_source) {
         // A reader kind without a driver here cannot read badges.
@@ -157,7 +155,7 @@ void Demarrage::activerFormulaire()
     if (m_elements.reseau)
         m_elements.reseau->VerifierConnexionReseau();
     MiseAJourSchema(m_station, *m_base).VerifVersionBase();
-    if (parametres.TypeLecteurBadge == SaisieMatricule && m_elements.fenetre)
+    if (parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule && m_elements.fenetre)
         m_elements.fenetre->activerClavierEcran(true);
     PortsSerie::RechercherPortLecteurBadge(m_station);
     if (m_elements.format)

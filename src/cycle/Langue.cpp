@@ -6,7 +6,6 @@ namespace Langue {
 
 namespace {
 
-constexpr int TypeSaisieMatricule = 4;
 constexpr int MessageTapezCode = 5;
 
 } // namespace
@@ -20,7 +19,7 @@ void ChargerLangue(Station& station, const QString& code)
 
 void appliquerMessageAttente(Station& station)
 {
-    if (station.parametres.TypeLecteurBadge == TypeSaisieMatricule)
+    if (station.parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule)
         station.catalogue.setMessageAttente(station.catalogue.message(MessageTapezCode));
 }
 
