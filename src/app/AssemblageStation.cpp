@@ -22,6 +22,7 @@
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/AfficheurLCD.h"
+#include "peripherals/FabriqueLecteurBadge.h"
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
 
@@ -78,10 +79,12 @@ AssemblageStation::~AssemblageStation()
     m_station.setBase(nullptr);
 }
 
-// Serial readers only: the other reader kinds have no driver on this station.
-SourceTrames* AssemblageStation::lecteurBadge(TypeLecteur type) const
+SourceTrames* AssemblageStation::lecteurBadge(TypeLecteur type)
 {
-    return estLecteurSerie(type) ? m_lecteur.get() : nullptr;
+    if (estLecteurSerie(type))
+        return m_lecteur.get();
+    m_lecteurDedie = FabriqueLecteurBadge::creer(m_station, type);
+    return m_lecteurDedie.get();
 }
 
 Demarrage::Issue AssemblageStation::demarrer()

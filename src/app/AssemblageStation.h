@@ -46,7 +46,7 @@ public:
 private:
     void initialiserLCD();
     bool ouvrirCarteExtension();
-    SourceTrames* lecteurBadge(TypeLecteur type) const;
+    SourceTrames* lecteurBadge(TypeLecteur type);
 
     Station& m_station;
     FrmPrincipal& m_fenetre;
@@ -65,6 +65,8 @@ private:
     std::unique_ptr<Identification> m_identification;
     std::unique_ptr<EnrolementBadge> m_enrolement;
     std::unique_ptr<LecteurSerieBadge> m_lecteur;
+    // The reader of the other kinds, made by the form's load.
+    std::unique_ptr<SourceTrames> m_lecteurDedie;
     std::unique_ptr<TachesNonInstallees> m_taches;
     std::unique_ptr<Sauvegarde> m_sauvegarde;
     std::unique_ptr<BoucleService> m_boucle;

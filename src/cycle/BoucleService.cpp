@@ -44,7 +44,8 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
 {
     const TypeLecteur type = typeLecteur();
     const bool lent = type == TypeLecteur::Cle || type == TypeLecteur::SansContact;
-    m_timerLectureCarte->setInterval(lent ? IntervalleLentMs : IntervalleMs);
+    const int intervalle = type == TypeLecteur::CarteMotorisee ? IntervalleCarteMs : lent ? IntervalleLentMs : IntervalleMs;
+    m_timerLectureCarte->setInterval(intervalle);
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
     connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
     connect(m_timerEteindreAfficheur, &Minuterie::tic, this, &BoucleService::TimerEteindreAfficheur_Timer);

@@ -32,6 +32,7 @@ class BoucleService : public QObject
 public:
     static constexpr int IntervalleMs = 100;
     static constexpr int IntervalleLentMs = 500; // key reader, contactless reader
+    static constexpr int IntervalleCarteMs = 1000; // motorised card reader
     static constexpr int IntervalleExtinctionMs = 60000;
 
     static constexpr int TicsResetLecteur = 12000;

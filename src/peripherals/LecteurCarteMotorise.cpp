@@ -41,16 +41,23 @@ char LecteurCarteMotorise::octetControle(const QByteArray& texte)
     return controle;
 }
 
+QByteArray LecteurCarteMotorise::paire(char premier, char second)
+{
+    QByteArray octets(2, premier);
+    octets[1] = second;
+    return octets;
+}
+
 QByteArray LecteurCarteMotorise::trame(const QByteArray& texte)
 {
-    return QByteArray { DLE, STX } + texte + QByteArray { DLE, ETX } + octetControle(texte);
+    return paire(DLE, STX) + texte + paire(DLE, ETX) + octetControle(texte);
 }
 
 LecteurCarteMotorise::Accuse LecteurCarteMotorise::accuse(const QByteArray& recu)
 {
     if (recu.startsWith(NAK))
         return Accuse::Refuse;
-    if (recu.startsWith(QByteArray { DLE, ACK }))
+    if (recu.startsWith(paire(DLE, ACK)))
         return Accuse::Accepte;
     return Accuse::Autre;
 }
@@ -84,13 +91,13 @@ QByteArray LecteurCarteMotorise::echanger(const QByteArray& code, int longueur)
         m_port.envoyer(envoi);
         const Accuse reponse = accuse(m_port.attendreEtLire(accuseComplet, AttenteMs));
         if (reponse == Accuse::Accepte) {
-            m_port.envoyer(QByteArray { DLE, ENQ });
+            m_port.envoyer(paire(DLE, ENQ));
             return m_port.attendreEtLire(longueur, AttenteMs);
         }
         if (reponse == Accuse::Autre)
             return {};
         if (envois == EnvoisMax) {
-            m_port.envoyer(QByteArray { DLE, EOT });
+            m_port.envoyer(paire(DLE, EOT));
             m_port.attendreEtLire(2, AttenteMs);
             return {};
         }

@@ -49,6 +49,8 @@ public:
 
     // Parsing of what the reader sends.
     static QByteArray trame(const QByteArray& texte);
+    // Two control bytes (DLE ACK, DLE ENQ, ...).
+    static QByteArray paire(char premier, char second);
     static char octetControle(const QByteArray& texte);
     static Accuse accuse(const QByteArray& recu);
     static bool positive(const QByteArray& reponse);
