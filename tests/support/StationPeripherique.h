@@ -1,7 +1,8 @@
 #pragma once
 
 // A station for reader tests: a temporary folder whose badge reader port
-// (COM1) is `peripherique`, its settings and catalogue read, an error log,
+// (COM1) is `peripherique` (settings given in `autresReglages` come first
+// and win), its settings and catalogue read, an error log,
 // the display recorded. Header only: it needs nothing beyond the core.
 
 #include "support/DossierStation.h"
@@ -16,8 +17,8 @@ class StationPeripherique
 public:
     template<typename... Arguments>
     explicit StationPeripherique(const QString& peripherique, const QString& autresReglages = {}, Arguments&&... horloge)
-        : dossier(QStringLiteral("[Machine]\nLangue=FR\n[PortCom]\nPortLecteurBadge=1\nCOM1=") + peripherique
-              + QLatin1Char('\n') + autresReglages)
+        : dossier(autresReglages + QStringLiteral("[Machine]\nLangue=FR\n[PortCom]\nPortLecteurBadge=1\nCOM1=") + peripherique
+              + QLatin1Char('\n'))
         , horloge(std::forward<Arguments>(horloge)...)
         , station(dossier.dossier(), this->horloge, afficheur)
     {
