@@ -1,6 +1,7 @@
 #include "support/DossierStation.h"
 
 #include "app/PanneauSimulateur.h"
+#include "app/LecteurDemo.h"
 #include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
@@ -76,8 +77,8 @@ private slots:
         PortVersFichier port(dossier.chemin(QStringLiteral("lcd.bin")));
         AfficheurLCD lcd(port, horloge);
         SortieLCD sortie(lcd);
-        PresentateurBadges presentateur;
-        PanneauSimulateur panneau(dossier.dossier(), presentateur,
+        LecteurDemo lecteur(TypeLecteur::Serie);
+        PanneauSimulateur panneau(dossier.dossier(), lecteur,
             { { QStringLiteral("Employé connu"), QStringLiteral("0410007919") } });
 
         sortie.afficher(QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
@@ -106,11 +107,11 @@ private slots:
     void boutonDeBadge()
     {
         DossierStation dossier;
-        PresentateurBadges presentateur;
-        PanneauSimulateur panneau(dossier.dossier(), presentateur,
+        LecteurDemo lecteur(TypeLecteur::Serie);
+        PanneauSimulateur panneau(dossier.dossier(), lecteur,
             { { QStringLiteral("Badge de maintenance"), QStringLiteral("0499999999") } });
-        QSerialPort* lecteur = ouvrirEsclave(presentateur, this);
-        QVERIFY(lecteur);
+        QSerialPort* port = ouvrirEsclave(*lecteur.presentateur(), this);
+        QVERIFY(port);
         QPushButton* bouton = nullptr;
         for (QPushButton* candidat : panneau.findChildren<QPushButton*>()) {
             if (candidat->text().startsWith(QStringLiteral("Badge de maintenance")))
@@ -120,12 +121,12 @@ private slots:
         bouton->click();
         QByteArray recu;
         QVERIFY(QTest::qWaitFor([&] {
-            lecteur->waitForReadyRead(10);
-            recu += lecteur->readAll();
+            port->waitForReadyRead(10);
+            recu += port->readAll();
             return recu.endsWith("\r\n");
         }, 3000));
         QCOMPARE(recu, QByteArray("0499999999\r\n"));
-        delete lecteur;
+        delete port;
     }
 };
 

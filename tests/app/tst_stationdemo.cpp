@@ -3,6 +3,7 @@
 #include "app/DecodeurLCD.h"
 #include "app/FrmPrincipal.h"
 #include "app/PreparationDemo.h"
+#include "app/LecteurDemo.h"
 #include "app/PresentateurBadges.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
@@ -36,7 +37,8 @@ class TestStationDemo : public QObject
 private:
     QTemporaryDir m_racine;
     QString m_dossier;
-    std::unique_ptr<PresentateurBadges> m_presentateur;
+    std::unique_ptr<LecteurDemo> m_lecteur;
+    PresentateurBadges* m_presentateur = nullptr;
     std::unique_ptr<HorlogeSysteme> m_horloge;
     std::unique_ptr<Afficheur> m_afficheur;
     EnregistreurAffichage m_ecran;
@@ -95,8 +97,9 @@ private slots:
         m_dossier = m_racine.filePath(QStringLiteral("demo"));
         QString raison;
         QVERIFY2(DonneesDemo::creerDossier(m_dossier, &raison), qPrintable(raison));
-        m_presentateur = std::make_unique<PresentateurBadges>();
-        QVERIFY2(PreparationDemo::preparer(m_dossier, qEnvironmentVariable("VOVIZUDE_BIN"), *m_presentateur, raison), qPrintable(raison));
+        m_lecteur = std::make_unique<LecteurDemo>(TypeLecteur::Serie);
+        m_presentateur = m_lecteur->presentateur();
+        QVERIFY2(PreparationDemo::preparer(m_dossier, qEnvironmentVariable("VOVIZUDE_BIN"), *m_lecteur, raison), qPrintable(raison));
 
         m_horloge = std::make_unique<HorlogeSysteme>();
         m_afficheur = std::make_unique<Afficheur>();
