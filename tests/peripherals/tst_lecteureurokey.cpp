@@ -100,6 +100,23 @@ private slots:
         QCOMPARE(banc.lecteur.LireEuroKey(), QString());
     }
 
+    void lecteurDebranche()
+    {
+        auto cle = std::make_unique<CleEuroKeySimulee>();
+        StationPeripherique<HorlogeSysteme> station(cle->peripherique());
+        LecteurEuroKey lecteur(station.station);
+        cle->insererCle(42);
+        QCOMPARE(lecteur.LireEuroKey(), QStringLiteral("42"));
+        // The reader goes away: every poll answers at once, the loss is said once.
+        cle.reset();
+        QElapsedTimer chrono;
+        chrono.start();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(lecteur.LireEuroKey(), QStringLiteral("ERREUR"));
+        QVERIFY2(chrono.elapsed() < 4000, qPrintable(QString::number(chrono.elapsed())));
+        QVERIFY(station.lignesJournal().filter(QStringLiteral("LireEuroKey")).size() <= 2);
+    }
+
     void portAbsent()
     {
         StationPeripherique<HorlogeSysteme> station(QStringLiteral("/nonexistent/tty-cle"));
