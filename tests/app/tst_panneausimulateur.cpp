@@ -1,7 +1,8 @@
 #include "support/DossierStation.h"
 
-#include "app/PanneauSimulateur.h"
 #include "app/LecteurDemo.h"
+#include "app/PanneauSimulateur.h"
+#include "app/PreparationDemo.h"
 #include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
@@ -127,6 +128,42 @@ private slots:
         }, 3000));
         QCOMPARE(recu, QByteArray("0499999999\r\n"));
         delete port;
+    }
+
+    void tagsDansLeChamp_data()
+    {
+        QTest::addColumn<TypeLecteur>("type");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("cle");
+        QTest::newRow("125 kHz") << TypeLecteur::Tag125 << QStringLiteral("Tag125") << QStringLiteral("Donnees");
+        QTest::newRow("sans contact") << TypeLecteur::SansContact << QStringLiteral("ACR120") << QStringLiteral("Tags");
+    }
+
+    // The tag readers' field is lecteurs.ini, read by their simulator libraries.
+    void tagsDansLeChamp()
+    {
+        QFETCH(TypeLecteur, type);
+        QFETCH(QString, section);
+        QFETCH(QString, cle);
+        DossierStation dossier;
+        LecteurDemo lecteur(type);
+        QVERIFY(lecteur.peripherique().isEmpty());
+        const QList<PanneauSimulateur::Badge> badges = PreparationDemo::badges(type);
+        PanneauSimulateur panneau(dossier.dossier(), lecteur, badges);
+        const auto cliquer = [&](const QString& debut) {
+            for (QPushButton* bouton : panneau.findChildren<QPushButton*>()) {
+                if (bouton->text().startsWith(debut)) {
+                    bouton->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+        const QString fichier = dossier.chemin(QStringLiteral("lecteurs.ini"));
+        QVERIFY(cliquer(QStringLiteral("Employé connu")));
+        QCOMPARE(FnVeradav::LireIniString(fichier, section, cle, QString()), badges.value(0).second);
+        QVERIFY(cliquer(QStringLiteral("Éloigner le tag")));
+        QCOMPARE(FnVeradav::LireIniString(fichier, section, cle, QStringLiteral("absent")), QString());
     }
 };
 
