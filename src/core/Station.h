@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Activites.h"
 #include "core/Catalogue.h"
 #include "core/EtatCycle.h"
 #include "core/JournalErreurs.h"
@@ -13,7 +14,7 @@ class Base;
 class Horloge;
 
 // The one context of a running station: what the whole process shares.
-// Parts receive it (or the pieces they need) by reference.
+// Each subsystem receives it (or the pieces it needs) by reference.
 class Station
 {
 public:
@@ -47,6 +48,7 @@ public:
     int CompteurEtapesMaj = 0;
     Catalogue catalogue;
     EtatCycle cycle;
+    Activites activites;
 
 private:
     QString m_dossier;

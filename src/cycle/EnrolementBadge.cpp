@@ -1,8 +1,10 @@
 #include "cycle/EnrolementBadge.h"
 
 #include "core/ChoisirLangue.h"
+#include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
+#include "core/TexteAffichage.h"
 #include "cycle/FenetreStation.h"
 #include "cycle/Langue.h"
 #include "data/Base.h"
@@ -13,7 +15,6 @@
 namespace {
 
 constexpr int SecondesParJour = 24 * 60 * 60;
-constexpr int LargeurLigne = 20;
 
 } // namespace
 
@@ -44,8 +45,8 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
     }
     EtatCycle& cycle = m_station.cycle;
     activerClavier(true);
-    m_station.AffichezMessage(true, m_station.catalogue.message(4), m_station.catalogue.message(5));
-    cycle.DialogueEnCours = true;
+    m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::InitialisationBadge), m_station.catalogue.message(Catalogue::TapezVotreCode));
+    const GardeValeur dialogue(cycle.DialogueEnCours, true);
     cycle.viderSaisies();
     m_nomAffiche = false;
 
@@ -54,7 +55,7 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
     int chiffresVus = 0;
     for (;;) {
         const int reste = DureeDialogueSecondes - secondesEcoulees(depart);
-        if (reste <= 0) {
+        if (reste <= 0 || horloge.arretDemande()) {
             m_station.afficherAttente();
             break;
         }
@@ -71,7 +72,7 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
             AffichezNomSalarie(cycle.SaisieChiffres);
         if (cycle.SaisieClavier.contains(QLatin1String("OK"))) {
             const bool enregistre = EnregristrerNoBadge(cycle.SaisieChiffres, badge);
-            m_station.AffichezMessage(true, m_station.catalogue.message(enregistre ? 6 : 7), QString());
+            m_station.AffichezMessage(true, m_station.catalogue.message(enregistre ? Catalogue::EnregistrementOk : Catalogue::MatriculeInvalide), QString());
             horloge.AttendreSecondes(2);
             m_station.afficherAttente();
             break;
@@ -82,7 +83,6 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
         }
     }
     cycle.viderSaisies();
-    cycle.DialogueEnCours = false;
     activerClavier(false);
 }
 

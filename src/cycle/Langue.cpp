@@ -4,12 +4,6 @@
 
 namespace Langue {
 
-namespace {
-
-constexpr int MessageTapezCode = 5;
-
-} // namespace
-
 void ChargerLangue(Station& station, const QString& code)
 {
     station.parametres.Langue = code;
@@ -20,7 +14,7 @@ void ChargerLangue(Station& station, const QString& code)
 void appliquerMessageAttente(Station& station)
 {
     if (station.parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule)
-        station.catalogue.setMessageAttente(station.catalogue.message(MessageTapezCode));
+        station.catalogue.setMessageAttente(station.catalogue.message(Catalogue::TapezVotreCode));
 }
 
 } // namespace Langue

@@ -13,7 +13,7 @@ const QString ContexteLecture = QStringLiteral("LireTagACR120");
 
 LecteurACR120::LecteurACR120(Station& station)
     : m_station(station)
-    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier))
+    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), ACR120_ABI_VERSION)
 {
 }
 

@@ -11,9 +11,6 @@ constexpr int LongueurLecture = 14;
 constexpr int PositionCarte = 8; // ninth character
 constexpr int PositionNumero = 10; // characters 11 to 16
 
-constexpr int MessageMauvaiseLecture = 40;
-constexpr int MessageRetirezCarte = 41;
-
 const QString Echec = QStringLiteral("NO");
 
 PortSerieLecteur::Reglages reglages()
@@ -142,9 +139,9 @@ QString LecteurCarteMotorise::lireCarte()
 void LecteurCarteMotorise::retraitCarte(const QString& numero, bool lu)
 {
     const Catalogue& messages = m_station.catalogue;
-    const QString complet1 = lu ? messages.message(MessageRetirezCarte) : messages.message(MessageMauvaiseLecture);
-    const QString complet2 = lu ? numero : messages.message(MessageRetirezCarte);
-    const QString reduit1 = lu ? QString() : messages.message(MessageMauvaiseLecture);
+    const QString complet1 = lu ? messages.message(Catalogue::RetirezVotreCarte) : messages.message(Catalogue::MauvaiseLecture);
+    const QString complet2 = lu ? numero : messages.message(Catalogue::RetirezVotreCarte);
+    const QString reduit1 = lu ? QString() : messages.message(Catalogue::MauvaiseLecture);
     const QString reduit2 = lu ? numero : QString();
     m_station.AffichezMessage(true, complet1, complet2);
     if (!carteEnPlace())

@@ -24,7 +24,7 @@ QByteArray motDePasse()
 
 LecteurTag125::LecteurTag125(Station& station)
     : m_station(station)
-    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier))
+    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), T4W_ABI_VERSION)
 {
 }
 

@@ -1,9 +1,6 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
 #include "app/FrmPrincipal.h"
-#include "app/LecteurDemo.h"
-#include "app/PanneauSimulateur.h"
-#include "app/PreparationDemo.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/HorlogeSysteme.h"
@@ -12,7 +9,10 @@
 #include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/LecteurDemo.h"
+#include "demo/PanneauSimulateur.h"
+#include "demo/PreparationDemo.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -133,10 +133,10 @@ private slots:
 
         // The card reader keeps its card until it is taken back.
         if (type == TypeLecteur::CarteMotorisee)
-            demo.quand([&] { return demo.ecran.aAffiche(messages.message(41)); }, [&] { demo.cliquer(retrait); });
+            demo.quand([&] { return demo.ecran.aAffiche(messages.message(Catalogue::RetirezVotreCarte)); }, [&] { demo.cliquer(retrait); });
         // At the article prompt the employee goes away (Escape), then takes the badge back.
         bool invite = false;
-        demo.quand([&] { return demo.ecran.aAffiche(messages.message(8), messages.message(9)); }, [&] {
+        demo.quand([&] { return demo.ecran.aAffiche(messages.message(Catalogue::CodeProduitLigne1), messages.message(Catalogue::CodeProduitLigne2)); }, [&] {
             invite = true;
             QTimer::singleShot(300, demo.fenetre.get(), [&] { demo.clavier->toucheRelachee(Qt::Key_Escape); });
         });

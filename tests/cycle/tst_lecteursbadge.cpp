@@ -127,7 +127,7 @@ private slots:
         t.boucle->TimerLectureCarte()->stop();
         // "NO" is too short to be a badge.
         QVERIFY(t.cycleVente.appels.isEmpty());
-        QVERIFY(!t.ecran.aAffiche(t.station.catalogue.message(44)));
+        QVERIFY(!t.ecran.aAffiche(t.station.catalogue.message(Catalogue::Patientez)));
     }
 
     void tag125()
@@ -143,7 +143,7 @@ private slots:
         s.dossier.ecrireTexte(QStringLiteral("lecteurs.ini"), QStringLiteral("[Tag125]\nDonnees=00FF0A1009AB0F10FFFEC3800B050C7D\n"));
         s.horloge.avancer(2000);
         QVERIFY(s.cycleVente.appels.isEmpty());
-        QVERIFY(!s.ecran.aAffiche(s.station.catalogue.message(44)));
+        QVERIFY(!s.ecran.aAffiche(s.station.catalogue.message(Catalogue::Patientez)));
 
         s.dossier.ecrireTexte(QStringLiteral("lecteurs.ini"), QStringLiteral("[Tag125]\nDonnees=FF000A1009AB0F10FFFEC3800B050C7D\n"));
         s.horloge.avancer(5000);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PanneauSimulateur.h"
 #include "core/TypeLecteur.h"
+#include "demo/PanneauSimulateur.h"
 
 #include <QList>
 #include <QString>

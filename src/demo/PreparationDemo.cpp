@@ -1,10 +1,10 @@
-#include "app/PreparationDemo.h"
+#include "demo/PreparationDemo.h"
 
-#include "app/LecteurDemo.h"
 #include "core/FnVeradav.h"
 #include "core/Station.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/LecteurDemo.h"
 
 #include <QDir>
 #include <QFile>

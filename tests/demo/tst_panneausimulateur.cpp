@@ -1,11 +1,11 @@
 #include "support/DossierStation.h"
 
-#include "app/LecteurDemo.h"
-#include "app/PanneauSimulateur.h"
-#include "app/PreparationDemo.h"
-#include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
+#include "demo/LecteurDemo.h"
+#include "demo/PanneauSimulateur.h"
+#include "demo/PreparationDemo.h"
+#include "demo/PresentateurBadges.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/PortParallele.h"
 #include "peripherals/SortieLCD.h"
@@ -83,10 +83,12 @@ private slots:
             { { QStringLiteral("Employé connu"), QStringLiteral("0410007919") } });
 
         sortie.afficher(QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
+        horloge.avancer(100);
         panneau.actualiser();
         QCOMPARE(panneau.ligneLCD(0), QStringLiteral("PASSEZ VOTRE BADGE !"));
         // Only what was written since is read again.
         sortie.afficher(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !"));
+        horloge.avancer(100);
         panneau.actualiser();
         QCOMPARE(panneau.ligneLCD(0), QStringLiteral("BADGE NON RECONNU ! "));
 

@@ -1,6 +1,6 @@
-#include "app/LecteurDemo.h"
+#include "demo/LecteurDemo.h"
 
-#include "app/PresentateurBadges.h"
+#include "demo/PresentateurBadges.h"
 #include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/LecteurCartesSimule.h"
 
