@@ -47,6 +47,8 @@ struct Options
         QStringLiteral("With --demo: the badge reader kind KIND (TypeLecteurBadge): 1 serial reader (default), 2 key reader, "
                        "5 125 kHz tag reader, 6 contactless reader, 7 motorised card reader."),
         QStringLiteral("KIND"), QStringLiteral("1") };
+    QCommandLineOption tactile { QStringLiteral("tactile"),
+        QStringLiteral("With --demo: run the demo as a touch-screen station (product list with pictures, fault manual).") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
         QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
     QCommandLineOption capture { QStringLiteral("capture"), QStringLiteral("Save a picture of the window to FILE and exit."),
@@ -67,7 +69,7 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, demo, lecteur, fenetre, capture, plateforme });
+        parser.addOptions({ dossier, creerJournal, demo, lecteur, tactile, fenetre, capture, plateforme });
     }
 };
 
@@ -153,7 +155,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
         }
         lecteurDemo = std::make_unique<LecteurDemo>(static_cast<TypeLecteur>(type));
         QString raison;
-        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *lecteurDemo, raison)) {
+        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *lecteurDemo, raison,
+                parser.isSet(options.tactile))) {
             erreur(raison);
             return 1;
         }

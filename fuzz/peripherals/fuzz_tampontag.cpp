@@ -1,6 +1,6 @@
 // What the tag libraries fill: the 125 kHz reader's data buffer and the
 // contactless reader's tag listing (count, lengths, serial numbers).
-#include "Verifier.h"
+#include "../Verifier.h"
 #include "peripherals/LecteurACR120.h"
 #include "peripherals/LecteurTag125.h"
 

@@ -1,6 +1,6 @@
 // The serial badge reader's raw frame: the frame check and the badge number
 // cut out with each kind of badge format.
-#include "Verifier.h"
+#include "../Verifier.h"
 #include "core/JournalErreurs.h"
 #include "cycle/FormatBadge.h"
 

@@ -1,6 +1,6 @@
 // What the motorised card reader sends back: acknowledgements, status and
 // read answers.
-#include "Verifier.h"
+#include "../Verifier.h"
 #include "peripherals/LecteurCarteMotorise.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)

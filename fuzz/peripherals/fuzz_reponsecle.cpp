@@ -1,5 +1,5 @@
 // The key reader's memory answer.
-#include "Verifier.h"
+#include "../Verifier.h"
 #include "peripherals/LecteurEuroKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
