@@ -25,7 +25,7 @@
 #include "cycle/Clavier.h"
 #include "cycle/FormatBadge.h"
 #include "cycle/Identification.h"
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 #include "data/Base.h"
 #include "distribution/CommandesFormulaire.h"
 #include "distribution/Distribution.h"

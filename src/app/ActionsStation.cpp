@@ -6,12 +6,6 @@
 #include "cycle/CycleVente.h"
 #include "cycle/FenetreStation.h"
 
-namespace {
-
-constexpr int LecteurSaisieMatricule = 4;
-
-} // namespace
-
 ActionsStation::ActionsStation(Station& station, ArretStation& arret)
     : m_station(station)
     , m_arret(arret)
@@ -31,7 +25,7 @@ void ActionsStation::distributionService()
     const Activites::Garde activite(m_station.activites);
     m_cycleVente->SelectionProduit(true);
     // Staff-number entry keeps its keypad for the next user.
-    if (m_fenetre && m_station.parametres.TypeLecteurBadge != LecteurSaisieMatricule)
+    if (m_fenetre && m_station.parametres.TypeLecteurBadge != TypeLecteur::SaisieMatricule)
         m_fenetre->activerClavierEcran(false);
 }
 

@@ -18,9 +18,9 @@
 #include "cycle/Ecran.h"
 #include "cycle/InstanceUnique.h"
 #include "demo/DonneesDemo.h"
+#include "demo/LecteurDemo.h"
 #include "demo/PanneauSimulateur.h"
 #include "demo/PreparationDemo.h"
-#include "demo/PresentateurBadges.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,6 +48,10 @@ struct Options
     QCommandLineOption demo { QStringLiteral("demo"),
         QStringLiteral("Run the station on the demo station folder DIR, created first unless it already holds a station."),
         QStringLiteral("DIR") };
+    QCommandLineOption lecteur { QStringLiteral("lecteur"),
+        QStringLiteral("With --demo: the badge reader kind KIND (TypeLecteurBadge): 1 serial reader (default), 2 key reader, "
+                       "5 125 kHz tag reader, 6 contactless reader, 7 motorised card reader."),
+        QStringLiteral("KIND"), QStringLiteral("1") };
     QCommandLineOption tactile { QStringLiteral("tactile"),
         QStringLiteral("With --demo: run the demo as a touch-screen station (product list with pictures, fault manual).") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
@@ -79,8 +83,8 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, testEmail, demo, tactile, fenetre, capture, plateforme, exporter, importer,
-            importerErp, renvoyerIDoc });
+        parser.addOptions({ dossier, creerJournal, testEmail, demo, lecteur, tactile, fenetre, capture, plateforme, exporter,
+            importer, importerErp, renvoyerIDoc });
     }
 };
 
@@ -173,12 +177,17 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     if (!instance.acquerir())
         return 0;
 
-    // The demo's badge reader is a pseudo-terminal driven by the simulator panel.
-    std::unique_ptr<PresentateurBadges> presentateur;
+    // The demo's badge reader is driven by the simulator panel.
+    std::unique_ptr<LecteurDemo> lecteurDemo;
     if (parser.isSet(options.demo)) {
-        presentateur = std::make_unique<PresentateurBadges>();
+        const int type = parser.value(options.lecteur).toInt();
+        if (type < int(TypeLecteur::Serie) || type > int(TypeLecteur::CarteMotorisee)) {
+            erreur(QStringLiteral("--lecteur takes a reader kind from 1 to 7"));
+            return 1;
+        }
+        lecteurDemo = std::make_unique<LecteurDemo>(static_cast<TypeLecteur>(type));
         QString raison;
-        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *presentateur, raison,
+        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *lecteurDemo, raison,
                 parser.isSet(options.tactile))) {
             erreur(raison);
             return 1;
@@ -197,12 +206,12 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     ActionsStation actions(station, arret);
     clavier.setActions(&actions);
     FrmPrincipal fenetre(station, clavier);
-    fenetre.setPleinEcran(!parser.isSet(options.fenetre) && !presentateur);
+    fenetre.setPleinEcran(!parser.isSet(options.fenetre) && !lecteurDemo);
     actions.setFenetre(&fenetre);
 
     std::unique_ptr<PanneauSimulateur> panneau;
-    if (presentateur) {
-        panneau = std::make_unique<PanneauSimulateur>(station.dossier(), *presentateur, PreparationDemo::badges());
+    if (lecteurDemo) {
+        panneau = std::make_unique<PanneauSimulateur>(station.dossier(), *lecteurDemo, PreparationDemo::badges(lecteurDemo->type()));
         // Beside the station's 800x600 window, for screens without a window manager.
         panneau->move(fenetre.x() + 810, fenetre.y());
         panneau->show();
@@ -223,6 +232,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
             QCoreApplication::exit(1);
             return;
         }
+        if (lecteurDemo)
+            PreparationDemo::attribuerBadges(station, lecteurDemo->type());
         fenetre.donnerFocus();
     });
     return application.exec();

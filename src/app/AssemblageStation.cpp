@@ -25,19 +25,13 @@
 #include "hardware/CarteUSB4761Adsapi.h"
 #include "integration/AlerteStock.h"
 #include "integration/Notifications.h"
-#include "integration/FixerQuotaTOUS.h"
+#include "integration/QuotaTous.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/AfficheurLCD.h"
+#include "peripherals/FabriqueLecteurBadge.h"
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
-
-namespace {
-
-constexpr int LecteurSerie = 1;
-constexpr int LecteurSerieBis = 3;
-
-} // namespace
 
 AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, ArretStation& arret, ActionsStation& actions, Ecran& ecran)
     : m_station(station)
@@ -89,7 +83,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     elements.automate = m_automate.get();
     elements.initialiserLCD = [this] { initialiserLCD(); };
     elements.ouvrirCarteExtension = [this] { return ouvrirCarteExtension(); };
-    elements.lecteurBadge = [this](int type) { return lecteurBadge(type); };
+    elements.lecteurBadge = [this](TypeLecteur type) { return lecteurBadge(type); };
     m_demarrage = std::make_unique<Demarrage>(station, elements);
 }
 
@@ -119,10 +113,12 @@ void AssemblageStation::choisirEcranTactile()
         m_navigateur = std::make_unique<SansNavigateur>();
 }
 
-// Serial readers only: the other reader kinds have no driver on this station.
-SourceTrames* AssemblageStation::lecteurBadge(int type) const
+SourceTrames* AssemblageStation::lecteurBadge(TypeLecteur type)
 {
-    return type == LecteurSerie || type == LecteurSerieBis ? m_lecteur.get() : nullptr;
+    if (estLecteurSerie(type))
+        return m_lecteur.get();
+    m_lecteurDedie = FabriqueLecteurBadge::creer(m_station, type);
+    return m_lecteurDedie.get();
 }
 
 Demarrage::Issue AssemblageStation::demarrer()
@@ -143,7 +139,7 @@ Demarrage::Issue AssemblageStation::demarrer()
     QObject::connect(&m_fenetre, &FrmPrincipal::activee, &m_fenetre, [this] {
         m_station.activites.quandInactive(QStringLiteral("FixerQuotaTOUS"), [this] {
             if (m_station.base())
-                FixerQuotaTOUS(m_station);
+                QuotaTous(m_station).FixerQuotaTOUS();
         });
     });
     return issue;

@@ -51,7 +51,7 @@ public:
 private:
     void initialiserLCD();
     bool ouvrirCarteExtension();
-    SourceTrames* lecteurBadge(int type) const;
+    SourceTrames* lecteurBadge(TypeLecteur type);
     void choisirEcranTactile();
 
     Station& m_station;
@@ -73,6 +73,8 @@ private:
     std::unique_ptr<LecteurSerieBadge> m_lecteur;
     std::unique_ptr<Notifications> m_notifications;
     std::unique_ptr<AlerteStock> m_alerteStock;
+    // The reader of the other kinds, made by the form's load.
+    std::unique_ptr<SourceTrames> m_lecteurDedie;
     std::unique_ptr<TachesStation> m_taches;
     std::unique_ptr<Sauvegarde> m_sauvegarde;
     std::unique_ptr<BoucleService> m_boucle;

@@ -99,7 +99,7 @@ Parametres LecteurParametres::lire(const QString& cheminIni, const JournalErreur
     p.TypeSelectionQuota = ini.entier(Profile, QStringLiteral("TypeSelectionQuota"), 1) != 0;
     p.QuotaWeekEnd = ini.oui(Profile, QStringLiteral("QuotaWeekEnd "), false);
 
-    p.TypeLecteurBadge = ini.entier(Badge, QStringLiteral("TypeLecteurBadge"), 1);
+    p.TypeLecteurBadge = static_cast<TypeLecteur>(ini.entier(Badge, QStringLiteral("TypeLecteurBadge"), 1));
     p.Initialisation = ini.oui(Badge, QStringLiteral("Initialisation"), false);
     p.InitBadgeUneFois = ini.oui(Badge, QStringLiteral("InitBadgeUneFois"), false);
     p.ResetLecteur = ini.oui(Badge, QStringLiteral("ResetLecteur"), false);

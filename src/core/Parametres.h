@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TypeLecteur.h"
+
 #include <QString>
 
 #include <array>
@@ -48,7 +50,7 @@ struct Parametres
     bool QuotaWeekEnd = false;
 
     // [Badge]
-    int TypeLecteurBadge = 1;
+    TypeLecteur TypeLecteurBadge = TypeLecteur::Serie;
     bool Initialisation = false;
     bool InitBadgeUneFois = false;
     bool ResetLecteur = false;

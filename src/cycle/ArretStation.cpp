@@ -4,7 +4,7 @@
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "cycle/Ecran.h"
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 #include "hardware/Automate.h"
 
 ArretStation::ArretStation(Station& station, Ecran& ecran, Terminer terminer)

@@ -13,24 +13,13 @@
 #include "cycle/FormatBadge.h"
 #include "cycle/Identification.h"
 #include "cycle/MenuMaintenance.h"
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 #include "hardware/Automate.h"
 #include "integration/VerificationReseau.h"
 
 #include <exception>
 
 namespace {
-
-enum TypeLecteur
-{
-    LecteurSerie = 1,
-    LecteurCle = 2,
-    LecteurSerieBis = 3,
-    SaisieMatricule = 4,
-    LecteurTag125 = 5,
-    LecteurSansContact = 6,
-    LecteurCarteMotorise = 7,
-};
 
 constexpr int SecondesRefus = 5;
 constexpr int AttenteRetraitCleMs = 10000;
@@ -51,9 +40,10 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     , m_timerLectureCarte(station.horloge().creerMinuterie(this))
     , m_timerEteindreAfficheur(station.horloge().creerMinuterie(this))
 {
-    const int type = typeLecteur();
-    const bool lent = type == LecteurCle || type == LecteurSansContact;
-    m_timerLectureCarte->setInterval(lent ? IntervalleLentMs : IntervalleMs);
+    const TypeLecteur type = typeLecteur();
+    const bool lent = type == TypeLecteur::Cle || type == TypeLecteur::SansContact;
+    const int intervalle = type == TypeLecteur::CarteMotorisee ? IntervalleCarteMs : lent ? IntervalleLentMs : IntervalleMs;
+    m_timerLectureCarte->setInterval(intervalle);
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
     connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
     connect(m_timerEteindreAfficheur, &Minuterie::tic, this, &BoucleService::TimerEteindreAfficheur_Timer);
@@ -61,7 +51,7 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     m_timerEteindreAfficheur->start();
 }
 
-int BoucleService::typeLecteur() const
+TypeLecteur BoucleService::typeLecteur() const
 {
     return m_station.parametres.TypeLecteurBadge;
 }
@@ -161,8 +151,8 @@ void BoucleService::tic()
     const bool acceptee = m_services.format && m_services.format->trameAcceptee(trame);
     if (acceptee)
         cycleVente(trame);
-    const int type = typeLecteur();
-    if ((type == LecteurSerie || type == LecteurSerieBis) && m_services.source)
+    const TypeLecteur type = typeLecteur();
+    if (estLecteurSerie(type) && m_services.source)
         m_services.source->finDeTic();
 }
 
@@ -230,11 +220,11 @@ QString BoucleService::lireBadge(Suite& suite)
 {
     SourceTrames* source = m_services.source;
     switch (typeLecteur()) {
-    case LecteurSerie:
-    case LecteurSerieBis:
+    case TypeLecteur::Serie:
+    case TypeLecteur::SerieBis:
         m_station.cycle.SaisieClavier.clear();
         return source ? source->lireTrame() : QString();
-    case LecteurCle: {
+    case TypeLecteur::Cle: {
         m_timerLectureCarte->setInterval(IntervalleLentMs);
         const QString trame = source ? source->lireTrame() : QString();
         if (trame.isEmpty() || trame == QLatin1String("ERREUR")) {
@@ -243,13 +233,13 @@ QString BoucleService::lireBadge(Suite& suite)
         }
         return trame;
     }
-    case LecteurTag125: {
+    case TypeLecteur::Tag125: {
         const QString trame = source ? source->lireTrame() : QString();
         if (!trame.startsWith(QLatin1String("FF")))
             suite = Suite::FinDuTic;
         return trame;
     }
-    case SaisieMatricule:
+    case TypeLecteur::SaisieMatricule:
         return saisieMatricule(suite);
     default:
         return source ? source->lireTrame() : QString();
@@ -324,13 +314,13 @@ bool BoucleService::attendreConfirmation()
 
 void BoucleService::cycleVente(const QString& trame)
 {
-    const int type = typeLecteur();
+    const TypeLecteur type = typeLecteur();
     desarmerExtinction();
     if (!m_station.parametres.ResetLecteur)
         raz_tpv(1);
 
     QString badge = trame;
-    if (type == LecteurSerie || type == LecteurSerieBis || type == LecteurTag125 || type == LecteurSansContact) {
+    if (estLecteurSerie(type) || type == TypeLecteur::Tag125 || type == TypeLecteur::SansContact) {
         badge = m_services.format->ExtraireNoBadge(trame, m_station.journal());
         m_station.AffichezMessage(true, badge, QString());
         m_station.horloge().AttendreSecondes(1.5);
@@ -355,7 +345,7 @@ void BoucleService::cycleVente(const QString& trame)
 
     EtatCycle& cycle = m_station.cycle;
     cycle.SaisieClavier.clear();
-    if (badge == cycle.DernierBadge && type == LecteurCle) {
+    if (badge == cycle.DernierBadge && type == TypeLecteur::Cle) {
         retirerCle();
         return;
     }
@@ -364,7 +354,7 @@ void BoucleService::cycleVente(const QString& trame)
         cycle.DernierEmplacement = 0;
         if (m_services.cycleVente)
             m_services.cycleVente->SelectionProduit(false);
-        if (type != SaisieMatricule && m_services.fenetre)
+        if (type != TypeLecteur::SaisieMatricule && m_services.fenetre)
             m_services.fenetre->activerClavierEcran(false);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TypeLecteur.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,6 +32,7 @@ class BoucleService : public QObject
 public:
     static constexpr int IntervalleMs = 100;
     static constexpr int IntervalleLentMs = 500; // key reader, contactless reader
+    static constexpr int IntervalleCarteMs = 1000; // motorised card reader
     static constexpr int IntervalleExtinctionMs = 60000;
 
     static constexpr int TicsResetLecteur = 12000;
@@ -98,7 +101,7 @@ private:
     void retirerCle();
     void ouvrirMaintenance();
 
-    int typeLecteur() const;
+    TypeLecteur typeLecteur() const;
     void raz_tpv(int valeur) const;
 
     Station& m_station;

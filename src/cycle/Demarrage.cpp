@@ -14,7 +14,7 @@
 #include "data/MiseAJourSchema.h"
 #include "data/SchemaBase.h"
 #include "hardware/Automate.h"
-#include "integration/FixerQuotaTOUS.h"
+#include "integration/QuotaTous.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/PortsSerie.h"
@@ -23,8 +23,6 @@
 #include <QSqlError>
 
 namespace {
-
-constexpr int SaisieMatricule = 4;
 
 constexpr int ParametreSps = 30;
 const QString ContexteInit = QStringLiteral("Init");
@@ -112,12 +110,12 @@ void Demarrage::chargerFormulaire()
         if (parametres.EcranTactile)
             m_elements.ecran->cacherCurseur();
     }
-    m_source = m_elements.lecteurBadge && parametres.TypeLecteurBadge != SaisieMatricule
+    m_source = m_elements.lecteurBadge && parametres.TypeLecteurBadge != TypeLecteur::SaisieMatricule
         ? m_elements.lecteurBadge(parametres.TypeLecteurBadge)
         : nullptr;
     if (m_elements.boucle)
         m_elements.boucle->services().source = m_source;
-    if (parametres.TypeLecteurBadge == SaisieMatricule) {
+    if (parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule) {
         Langue::appliquerMessageAttente(m_station);
     } else if (!m_source) {
         // A reader kind without a driver here cannot read badges.
@@ -171,10 +169,10 @@ void Demarrage::terminerActivation()
 {
     const Parametres& parametres = m_station.parametres;
     MiseAJourSchema(m_station, *m_base).VerifVersionBase();
-    if (parametres.TypeLecteurBadge == SaisieMatricule && m_elements.fenetre)
+    if (parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule && m_elements.fenetre)
         m_elements.fenetre->activerClavierEcran(true);
     PortsSerie::RechercherPortLecteurBadge(m_station);
-    FixerQuotaTOUS(m_station);
+    QuotaTous(m_station).FixerQuotaTOUS();
     if (m_elements.format)
         m_elements.format->InitFormatBadge(m_station);
     if (m_elements.fenetre) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TypeLecteur.h"
+
 #include <QString>
 
 #include <functional>
@@ -38,7 +40,7 @@ public:
         Automate* automate = nullptr;
         // The badge reader of a reader kind (TypeLecteurBadge); null when
         // the station has no driver for that kind.
-        std::function<SourceTrames*(int typeLecteur)> lecteurBadge;
+        std::function<SourceTrames*(TypeLecteur type)> lecteurBadge;
         // Keypad cabinets: prepares the LCD display.
         std::function<void()> initialiserLCD;
         // The USB I/O board of the 8-locker extension column; true when open.

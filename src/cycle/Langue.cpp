@@ -4,12 +4,6 @@
 
 namespace Langue {
 
-namespace {
-
-constexpr int TypeSaisieMatricule = 4;
-
-} // namespace
-
 void ChargerLangue(Station& station, const QString& code)
 {
     station.parametres.Langue = code;
@@ -19,7 +13,7 @@ void ChargerLangue(Station& station, const QString& code)
 
 void appliquerMessageAttente(Station& station)
 {
-    if (station.parametres.TypeLecteurBadge == TypeSaisieMatricule)
+    if (station.parametres.TypeLecteurBadge == TypeLecteur::SaisieMatricule)
         station.catalogue.setMessageAttente(station.catalogue.message(Catalogue::TapezVotreCode));
 }
 

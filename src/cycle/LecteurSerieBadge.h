@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,10 @@
 #include "demo/PanneauSimulateur.h"
 
 #include "core/FnVeradav.h"
+#include "demo/LecteurDemo.h"
 #include "demo/PresentateurBadges.h"
+#include "peripherals/CleEuroKeySimulee.h"
+#include "peripherals/LecteurCartesSimule.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,14 +21,30 @@ namespace {
 const QString FichierLCD = QStringLiteral("lcd.bin");
 const QString FichierEtat = QStringLiteral("etat_automate.ini");
 const QString FichierJournal = QStringLiteral("simulateur.log");
+const QString FichierLecteurs = QStringLiteral("lecteurs.ini");
+
+QString texteRetrait(TypeLecteur type)
+{
+    switch (type) {
+    case TypeLecteur::Cle:
+        return QStringLiteral("Retirer la clé");
+    case TypeLecteur::CarteMotorisee:
+        return QStringLiteral("Reprendre la carte");
+    case TypeLecteur::Tag125:
+    case TypeLecteur::SansContact:
+        return QStringLiteral("Éloigner le tag");
+    default:
+        return {};
+    }
+}
 
 } // namespace
 
-PanneauSimulateur::PanneauSimulateur(const QString& dossierStation, PresentateurBadges& presentateur,
-    const QList<Badge>& badges, QWidget* parent)
+PanneauSimulateur::PanneauSimulateur(const QString& dossierStation, LecteurDemo& lecteur, const QList<Badge>& badges,
+    QWidget* parent)
     : QWidget(parent)
     , m_dossier(QDir(dossierStation).absolutePath() + QLatin1Char('/'))
-    , m_presentateur(presentateur)
+    , m_lecteur(lecteur)
 {
     setWindowTitle(QStringLiteral("Simulateur de l'armoire"));
     auto* colonne = new QVBoxLayout(this);
@@ -87,16 +106,41 @@ QWidget* PanneauSimulateur::construireBadges(const QList<Badge>& badges)
         auto* bouton = new QPushButton(badge.first + QStringLiteral("  (") + badge.second + QLatin1Char(')'), groupe);
         const QString trame = badge.second;
         connect(bouton, &QPushButton::clicked, this, [this, trame] {
-            if (!m_presentateur.presenter(trame))
+            if (!presenter(trame))
                 m_etat->setText(QStringLiteral("Le lecteur simulé ne répond pas."));
         });
         lignes->addWidget(bouton);
     }
-    bool ok = m_presentateur.estOuvert();
+    const QString retrait = texteRetrait(m_lecteur.type());
+    if (!retrait.isEmpty()) {
+        auto* bouton = new QPushButton(retrait, groupe);
+        connect(bouton, &QPushButton::clicked, this, [this] { presenter(QString()); });
+        lignes->addWidget(bouton);
+    }
+    bool ok = m_lecteur.estOuvert();
     if (!ok)
-        m_etat->setText(QStringLiteral("Pas de lecteur simulé : ") + m_presentateur.erreur());
+        m_etat->setText(QStringLiteral("Pas de lecteur simulé : ") + m_lecteur.erreur());
     groupe->setEnabled(ok);
     return groupe;
+}
+
+bool PanneauSimulateur::presenter(const QString& valeur)
+{
+    const bool retrait = valeur.isEmpty();
+    switch (m_lecteur.type()) {
+    case TypeLecteur::Cle:
+        retrait ? m_lecteur.cle()->retirerCle() : m_lecteur.cle()->insererCle(valeur.toUInt());
+        return true;
+    case TypeLecteur::CarteMotorisee:
+        retrait ? m_lecteur.cartes()->retirerCarte() : m_lecteur.cartes()->insererCarte(valeur);
+        return true;
+    case TypeLecteur::Tag125:
+        return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("Tag125"), QStringLiteral("Donnees"), valeur);
+    case TypeLecteur::SansContact:
+        return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("ACR120"), QStringLiteral("Tags"), valeur);
+    default:
+        return m_lecteur.presentateur() && m_lecteur.presentateur()->presenter(valeur);
+    }
 }
 
 void PanneauSimulateur::actualiser()

@@ -299,7 +299,7 @@ void Distribution::SuiteDistribution()
         qMax<qint64>(0, horloge.maintenant().msecsTo(echeance)));
     if (touche && !contient(cycle.SaisieClavier, "OK")) {
         SelectionProduit(false);
-        if (m_station.parametres.TypeLecteurBadge != 4)
+        if (m_station.parametres.TypeLecteurBadge != TypeLecteur::SaisieMatricule)
             m_formulaire.activerPanneauClavier(false);
         cycle.SaisieClavier.clear();
         return;

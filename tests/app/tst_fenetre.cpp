@@ -276,15 +276,15 @@ private slots:
 
     void toucheTDistributionDeService_data()
     {
-        QTest::addColumn<int>("typeLecteur");
+        QTest::addColumn<TypeLecteur>("typeLecteur");
         QTest::addColumn<bool>("panneauActif");
-        QTest::newRow("lecteur série") << 1 << false;
-        QTest::newRow("saisie du matricule") << 4 << true;
+        QTest::newRow("lecteur série") << TypeLecteur::Serie << false;
+        QTest::newRow("saisie du matricule") << TypeLecteur::SaisieMatricule << true;
     }
 
     void toucheTDistributionDeService()
     {
-        QFETCH(int, typeLecteur);
+        QFETCH(TypeLecteur, typeLecteur);
         Parametres parametres;
         parametres.TypeLecteurBadge = typeLecteur;
         parametres.TOUS = 83;

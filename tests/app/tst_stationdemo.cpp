@@ -14,6 +14,7 @@
 #include "cycle/Ecran.h"
 #include "data/Base.h"
 #include "demo/DonneesDemo.h"
+#include "demo/LecteurDemo.h"
 #include "demo/PreparationDemo.h"
 #include "demo/PresentateurBadges.h"
 #include "integration/Notifications.h"
@@ -40,7 +41,8 @@ class TestStationDemo : public QObject
 private:
     QTemporaryDir m_racine;
     QString m_dossier;
-    std::unique_ptr<PresentateurBadges> m_presentateur;
+    std::unique_ptr<LecteurDemo> m_lecteur;
+    PresentateurBadges* m_presentateur = nullptr;
     std::unique_ptr<HorlogeSysteme> m_horloge;
     std::unique_ptr<Afficheur> m_afficheur;
     EnregistreurAffichage m_ecran;
@@ -99,8 +101,9 @@ private slots:
         m_dossier = m_racine.filePath(QStringLiteral("demo"));
         QString raison;
         QVERIFY2(DonneesDemo::creerDossier(m_dossier, &raison), qPrintable(raison));
-        m_presentateur = std::make_unique<PresentateurBadges>();
-        QVERIFY2(PreparationDemo::preparer(m_dossier, qEnvironmentVariable("VOVIZUDE_BIN"), *m_presentateur, raison), qPrintable(raison));
+        m_lecteur = std::make_unique<LecteurDemo>(TypeLecteur::Serie);
+        m_presentateur = m_lecteur->presentateur();
+        QVERIFY2(PreparationDemo::preparer(m_dossier, qEnvironmentVariable("VOVIZUDE_BIN"), *m_lecteur, raison), qPrintable(raison));
 
         m_horloge = std::make_unique<HorlogeSysteme>();
         m_afficheur = std::make_unique<Afficheur>();

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(p.TOUS, 12);
         QVERIFY(!p.TypeSelectionQuota);
         QVERIFY(p.QuotaWeekEnd);
-        QCOMPARE(p.TypeLecteurBadge, 6);
+        QCOMPARE(p.TypeLecteurBadge, TypeLecteur::SansContact);
         QVERIFY(p.Initialisation);
         QVERIFY(p.InitBadgeUneFois);
         QVERIFY(p.ResetLecteur);

@@ -44,7 +44,7 @@ struct Demarreur
         elements.format = &s.format;
         elements.reseau = &s.reseau;
         elements.automate = automate;
-        elements.lecteurBadge = [&s](int) { return &s.lecteur; };
+        elements.lecteurBadge = [&s](TypeLecteur) { return &s.lecteur; };
         demarrage = std::make_unique<Demarrage>(s.station, elements);
     }
 

@@ -27,7 +27,7 @@ private slots:
         station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
         QCOMPARE(station.parametres.Moteur, QStringLiteral("SQLITE"));
         QCOMPARE(station.parametres.NbMachine, 2);
-        QCOMPARE(station.parametres.TypeLecteurBadge, 1);
+        QCOMPARE(station.parametres.TypeLecteurBadge, TypeLecteur::Serie);
         QVERIFY(station.parametres.MachineServeur);
         for (int type : station.parametres.TypeMachine)
             QVERIFY(type != 0);

@@ -2,7 +2,9 @@
 
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
+#include "demo/LecteurDemo.h"
 #include "demo/PanneauSimulateur.h"
+#include "demo/PreparationDemo.h"
 #include "demo/PresentateurBadges.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/PortParallele.h"
@@ -76,8 +78,8 @@ private slots:
         PortVersFichier port(dossier.chemin(QStringLiteral("lcd.bin")));
         AfficheurLCD lcd(port, horloge);
         SortieLCD sortie(lcd);
-        PresentateurBadges presentateur;
-        PanneauSimulateur panneau(dossier.dossier(), presentateur,
+        LecteurDemo lecteur(TypeLecteur::Serie);
+        PanneauSimulateur panneau(dossier.dossier(), lecteur,
             { { QStringLiteral("Employé connu"), QStringLiteral("0410007919") } });
 
         sortie.afficher(QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
@@ -108,11 +110,11 @@ private slots:
     void boutonDeBadge()
     {
         DossierStation dossier;
-        PresentateurBadges presentateur;
-        PanneauSimulateur panneau(dossier.dossier(), presentateur,
+        LecteurDemo lecteur(TypeLecteur::Serie);
+        PanneauSimulateur panneau(dossier.dossier(), lecteur,
             { { QStringLiteral("Badge de maintenance"), QStringLiteral("0499999999") } });
-        QSerialPort* lecteur = ouvrirEsclave(presentateur, this);
-        QVERIFY(lecteur);
+        QSerialPort* port = ouvrirEsclave(*lecteur.presentateur(), this);
+        QVERIFY(port);
         QPushButton* bouton = nullptr;
         for (QPushButton* candidat : panneau.findChildren<QPushButton*>()) {
             if (candidat->text().startsWith(QStringLiteral("Badge de maintenance")))
@@ -122,12 +124,48 @@ private slots:
         bouton->click();
         QByteArray recu;
         QVERIFY(QTest::qWaitFor([&] {
-            lecteur->waitForReadyRead(10);
-            recu += lecteur->readAll();
+            port->waitForReadyRead(10);
+            recu += port->readAll();
             return recu.endsWith("\r\n");
         }, 3000));
         QCOMPARE(recu, QByteArray("0499999999\r\n"));
-        delete lecteur;
+        delete port;
+    }
+
+    void tagsDansLeChamp_data()
+    {
+        QTest::addColumn<TypeLecteur>("type");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("cle");
+        QTest::newRow("125 kHz") << TypeLecteur::Tag125 << QStringLiteral("Tag125") << QStringLiteral("Donnees");
+        QTest::newRow("sans contact") << TypeLecteur::SansContact << QStringLiteral("ACR120") << QStringLiteral("Tags");
+    }
+
+    // The tag readers' field is lecteurs.ini, read by their simulator libraries.
+    void tagsDansLeChamp()
+    {
+        QFETCH(TypeLecteur, type);
+        QFETCH(QString, section);
+        QFETCH(QString, cle);
+        DossierStation dossier;
+        LecteurDemo lecteur(type);
+        QVERIFY(lecteur.peripherique().isEmpty());
+        const QList<PanneauSimulateur::Badge> badges = PreparationDemo::badges(type);
+        PanneauSimulateur panneau(dossier.dossier(), lecteur, badges);
+        const auto cliquer = [&](const QString& debut) {
+            for (QPushButton* bouton : panneau.findChildren<QPushButton*>()) {
+                if (bouton->text().startsWith(debut)) {
+                    bouton->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+        const QString fichier = dossier.chemin(QStringLiteral("lecteurs.ini"));
+        QVERIFY(cliquer(QStringLiteral("Employé connu")));
+        QCOMPARE(FnVeradav::LireIniString(fichier, section, cle, QString()), badges.value(0).second);
+        QVERIFY(cliquer(QStringLiteral("Éloigner le tag")));
+        QCOMPARE(FnVeradav::LireIniString(fichier, section, cle, QStringLiteral("absent")), QString());
     }
 };
 

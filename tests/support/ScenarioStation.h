@@ -24,7 +24,7 @@
 #include "cycle/FormatBadge.h"
 #include "cycle/Identification.h"
 #include "cycle/MenuMaintenance.h"
-#include "cycle/SourceTrames.h"
+#include "peripherals/SourceTrames.h"
 #include "data/Base.h"
 #include "hardware/AutomateGrafcet.h"
 #include "integration/IndicateurReseau.h"

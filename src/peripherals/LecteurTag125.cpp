@@ -1,0 +1,100 @@
+#include "peripherals/LecteurTag125.h"
+
+#include "core/Horloge.h"
+#include "core/Station.h"
+
+namespace {
+
+const QString ContexteInit = QStringLiteral("InitLecteurTag125");
+constexpr int OctetsDonnees = 16;
+
+// The tags' password, put together at run time rather than kept as one
+// constant in the program's data.
+QByteArray motDePasse()
+{
+    QByteArray octets(4, 0);
+    octets[0] = static_cast<char>(0x2C);
+    octets[1] = static_cast<char>(0x9A);
+    octets[2] = static_cast<char>(0x41);
+    octets[3] = static_cast<char>(0x7E);
+    return octets;
+}
+
+} // namespace
+
+LecteurTag125::LecteurTag125(Station& station)
+    : m_station(station)
+    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), T4W_ABI_VERSION)
+{
+}
+
+LecteurTag125::~LecteurTag125()
+{
+    fermer();
+}
+
+bool LecteurTag125::charger()
+{
+    const bool complet = m_bibliotheque.charger() && m_bibliotheque.resoudre("T4Init", m_T4Init)
+        && m_bibliotheque.resoudre("T4ConfigurationReset", m_T4ConfigurationReset)
+        && m_bibliotheque.resoudre("T4SetTagDriver", m_T4SetTagDriver)
+        && m_bibliotheque.resoudre("T4SelectTagPW", m_T4SelectTagPW)
+        && m_bibliotheque.resoudre("T4ReadData", m_T4ReadData) && m_bibliotheque.resoudre("T4DeInit", m_T4DeInit);
+    if (!complet)
+        m_station.journal().EcrireErreur(ContexteInit, m_bibliotheque.erreur());
+    return complet;
+}
+
+bool LecteurTag125::InitLecteurTag125()
+{
+    if (!charger())
+        return false;
+    const QByteArray port = "COM" + QByteArray::number(m_station.parametres.PortLecteurBadge) + ':';
+    int32_t resultat = m_T4Init(port.constData());
+    if (resultat == 0)
+        resultat = m_T4ConfigurationReset();
+    if (resultat == 0)
+        resultat = m_T4SetTagDriver(PiloteTag);
+    m_initialise = resultat == 0;
+    if (!m_initialise)
+        m_station.journal().EcrireErreur(ContexteInit, QStringLiteral("N°: %1 %2").arg(resultat).arg(QString::fromLatin1(port)));
+    return m_initialise;
+}
+
+QString LecteurTag125::LireTag125()
+{
+    if (!m_initialise)
+        return {};
+    const QByteArray motDePasseTag = motDePasse();
+    uint8_t tampon1[T4W_TAILLE_TAMPON] = {};
+    uint8_t tampon2[T4W_TAILLE_TAMPON] = {};
+    uint8_t donnees[T4W_TAILLE_TAMPON] = {};
+    const bool lu = m_T4SelectTagPW(reinterpret_cast<const uint8_t*>(motDePasseTag.constData()), tampon1, tampon2) == 0
+        && m_T4ReadData(0, 4, donnees) == 0;
+    if (!lu) {
+        m_station.AffichezMessage(true, QStringLiteral("ERREUR LECTURE BADGE"), QString());
+        m_station.horloge().AttendreSecondes(SecondesErreur);
+        return {};
+    }
+    return texteTag(QByteArray(reinterpret_cast<const char*>(donnees), OctetsDonnees));
+}
+
+QString LecteurTag125::texteTag(const QByteArray& donnees)
+{
+    QString texte;
+    for (const char octet : donnees.first(qMin<qsizetype>(donnees.size(), OctetsDonnees))) {
+        const uint valeur = uchar(octet);
+        const QString hexa = QString::number(valeur, 16).toUpper();
+        // Decimal digits alone get their leading 0; a lone letter stays alone.
+        texte += valeur < 10 ? QLatin1Char('0') + hexa : hexa;
+    }
+    return texte;
+}
+
+void LecteurTag125::fermer()
+{
+    if (!m_initialise)
+        return;
+    m_initialise = false;
+    m_T4DeInit();
+}
