@@ -3,6 +3,7 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
 #include "app/FrmPrincipal.h"
+#include "app/SignauxArret.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
@@ -174,10 +175,21 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     if (parser.isSet(options.capture))
         planifierCapture(fenetre, parser.value(options.capture));
 
+    // Every way out of a running station is the same orderly end.
+    SignauxArret signaux;
+    QObject::connect(&signaux, &SignauxArret::arretDemande, &fenetre, [&arret] { arret.demander(false); });
+    QObject::connect(&fenetre, &FrmPrincipal::fermetureDemandee, &fenetre, [&arret] { arret.demander(false); });
+
+    // The start-up runs inside the event loop, so that a stop asked for
+    // during its waits (exit key, signal, stop request) ends it in order.
     AssemblageStation assemblage(station, fenetre, arret, actions, ecran);
-    if (assemblage.demarrer() == Demarrage::Issue::ErreurConfiguration)
-        return 1;
-    fenetre.donnerFocus();
+    QTimer::singleShot(0, &fenetre, [&] {
+        if (assemblage.demarrer() == Demarrage::Issue::ErreurConfiguration) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        fenetre.donnerFocus();
+    });
     return application.exec();
 }
 

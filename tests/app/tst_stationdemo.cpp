@@ -168,12 +168,18 @@ private slots:
         QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode)));
     }
 
+    // The display's bytes follow the screen within a few timer steps.
     void lcdSuitLAffichage()
     {
         EcranLCDSimule ecran;
-        QVERIFY(ecran.lireFichier(m_station->chemin(QStringLiteral("lcd.bin"))));
-        const QString texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
-        QCOMPARE(ecran.ligne(0) + ecran.ligne(1), texte);
+        const QString chemin = m_station->chemin(QStringLiteral("lcd.bin"));
+        QString texte;
+        const auto suit = [&] {
+            ecran.lireFichier(chemin);
+            texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
+            return ecran.ligne(0) + ecran.ligne(1) == texte;
+        };
+        QVERIFY2(QTest::qWaitFor(suit, 2000), qPrintable(ecran.ligne(0) + ecran.ligne(1) + QStringLiteral(" / ") + texte));
     }
 };
 
