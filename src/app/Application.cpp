@@ -2,8 +2,8 @@
 
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
-#include "app/FrmPrincipal.h"
 #include "app/SignauxArret.h"
+#include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"

@@ -171,8 +171,8 @@ private slots:
     // The display's bytes follow the screen within a few timer steps.
     void lcdSuitLAffichage()
     {
-        EcranLCDSimule ecran;
         const QString chemin = m_station->chemin(QStringLiteral("lcd.bin"));
+        EcranLCDSimule ecran;
         QString texte;
         const auto suit = [&] {
             ecran.lireFichier(chemin);
