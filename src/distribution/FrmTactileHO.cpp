@@ -78,8 +78,8 @@ void FrmTactileHO::construire()
     colonne->addWidget(construireListe(), 1);
     auto* boutons = new QHBoxLayout;
     const Catalogue& catalogue = m_station.catalogue;
-    m_precedent = new QPushButton(catalogue.message(38), this);
-    m_suivant = new QPushButton(catalogue.message(39), this);
+    m_precedent = new QPushButton(catalogue.message(Catalogue::ListePrecedente), this);
+    m_suivant = new QPushButton(catalogue.message(Catalogue::ListeSuivante), this);
     for (QPushButton* bouton : { m_precedent, m_suivant }) {
         bouton->setFocusPolicy(Qt::NoFocus);
         boutons->addWidget(bouton);
@@ -140,7 +140,7 @@ void FrmTactileHO::construireDetail()
     m_grandeImage = new QLabel(m_detail);
     m_grandeImage->setAlignment(Qt::AlignCenter);
     m_ok = new QPushButton(QStringLiteral("OK"), m_detail);
-    m_annuler = new QPushButton(m_station.catalogue.message(37), m_detail);
+    m_annuler = new QPushButton(m_station.catalogue.message(Catalogue::Annuler), m_detail);
     auto* boutons = new QHBoxLayout;
     for (QPushButton* bouton : { m_ok, m_annuler }) {
         bouton->setFocusPolicy(Qt::NoFocus);
@@ -178,7 +178,7 @@ void FrmTactileHO::ouverture()
     m_detail->hide();
     if (!chargerArticles()) {
         hide();
-        m_station.AffichezMessage(true, m_station.catalogue.message(0), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::ArticleIndisponible), QString());
         horloge().AttendreSecondes(DureeIndisponibleS);
         close();
         return;
@@ -318,11 +318,11 @@ bool FrmTactileHO::quotaRefuse(const Article& article)
     if (m_station.UtilisateurCourant.Quota == m_station.ProfilIllimite)
         return false;
     const int resultat = VerificationQuota(m_station).VerifierQuota(article.ReferenceArticle, article.Famille);
-    int message = 0;
+    Catalogue::Message message;
     if (resultat == VerificationQuota::Depasse)
-        message = 15;
+        message = Catalogue::QuotaDepassePour;
     else if (resultat == VerificationQuota::NonPermis)
-        message = 16;
+        message = Catalogue::PasDePermission;
     else
         return false;
     m_message->setText(m_station.catalogue.message(message) + QStringLiteral("\r\n") + article.Designation);
