@@ -8,6 +8,7 @@
 #include "app/SignauxArret.h"
 #include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
+#include "core/Diagnostic.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
@@ -45,6 +46,8 @@ struct Options
         QStringLiteral("DIR") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
         QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
+    QCommandLineOption verbeux { QStringLiteral("verbose"),
+        QStringLiteral("Print the diagnostics of every subsystem on standard error (also QT_LOGGING_RULES=\"vovizude.*=true\").") };
     QCommandLineOption capture { QStringLiteral("capture"), QStringLiteral("Save a picture of the window to FILE and exit."),
         QStringLiteral("FILE") };
     // Handled by Qt itself when a window is shown; accepted here so that the
@@ -63,7 +66,13 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, demo, fenetre, capture, plateforme });
+        parser.addOptions({ dossier, creerJournal, demo, fenetre, verbeux, capture, plateforme });
+    }
+
+    void appliquer(const QCommandLineParser& parser) const
+    {
+        if (parser.isSet(verbeux))
+            Diagnostic::toutAfficher();
     }
 };
 
@@ -108,6 +117,7 @@ int creerJournal(const QString& dossier)
         erreur(QStringLiteral("cannot create the error log %1 in %2").arg(QLatin1String(JournalErreurs::NomFichier), dossier));
         return 1;
     }
+    qCInfo(diagApp).noquote() << "error log created in" << dossier;
     return 0;
 }
 
@@ -119,6 +129,7 @@ int executerSansFenetre(int argc, char* argv[])
     const Options options;
     options.declarer(parser);
     parser.process(application);
+    options.appliquer(parser);
     return creerJournal(dossierStation(parser, options));
 }
 
@@ -201,6 +212,7 @@ int executerAvecFenetre(int argc, char* argv[])
     const Options options;
     options.declarer(parser);
     parser.process(application);
+    options.appliquer(parser);
 
     if (parser.isSet(options.demo) && parser.isSet(options.dossier)) {
         erreur(QStringLiteral("--demo and --dossier both name the station folder: give only one"));

@@ -1,5 +1,6 @@
 #include "data/Sauvegarde.h"
 
+#include "core/Diagnostic.h"
 #include "core/FnVeradav.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
@@ -145,10 +146,13 @@ void Sauvegarde::SauvegarderBase()
     const QString fichier = QDir(local).filePath(nom);
     QSqlDatabase db = base->connexion();
     QString erreur;
+    qCInfo(diagData).noquote() << "backup of" << base->description() << "into" << fichier;
     if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, fichier, erreur)) {
         journal.EcrireErreur(contexte, erreur);
+        qCInfo(diagData).noquote() << "backup failed:" << erreur;
         return;
     }
+    qCInfo(diagData) << "backup done";
 
     // A target that fails is logged; the other still gets its copy.
     if (InitSauvegardeSurCleUSB())
