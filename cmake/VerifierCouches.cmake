@@ -2,7 +2,7 @@
 # headers and those of lower folders. Run as
 #   cmake -DSOURCES=<src folder> -P VerifierCouches.cmake
 # Fails with one line per offending include.
-set(couches core data peripherals hardware integration cycle distribution tools maintenance app)
+set(couches core data peripherals hardware integration cycle distribution tools maintenance demo app)
 
 if(NOT IS_DIRECTORY "${SOURCES}")
     message(FATAL_ERROR "VerifierCouches: no source folder '${SOURCES}'")

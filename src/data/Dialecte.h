@@ -78,6 +78,9 @@ public:
     // statement per entry, in order.
     virtual QStringList schemaBase() const = 0;
 
+    // True when the server writes the backup file on its own host (the
+    // `fichier` given is a path there), false when the station writes it.
+    virtual bool sauvegardeSurServeur() const { return false; }
     // A full, consistent backup of the open database into `fichier`
     // (replaced). False with `erreur` set on failure.
     virtual bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,

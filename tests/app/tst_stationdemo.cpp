@@ -1,9 +1,6 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
-#include "app/DecodeurLCD.h"
 #include "app/FrmPrincipal.h"
-#include "app/PreparationDemo.h"
-#include "app/PresentateurBadges.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/FnVeradav.h"
@@ -14,9 +11,11 @@
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/PreparationDemo.h"
+#include "demo/PresentateurBadges.h"
+#include "peripherals/EcranLCDSimule.h"
 
-#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,7 +124,7 @@ private slots:
         m_ecran.vider();
         QVERIFY(m_presentateur->presenter(DonneesDemo::badge(9)));
         QVERIFY(attendreMessage(DonneesDemo::badge(9), QString()));
-        QVERIFY(attendreMessage(m_station->catalogue.message(16), QString()));
+        QVERIFY(attendreMessage(m_station->catalogue.message(Catalogue::PasDePermission), QString()));
         QVERIFY(attendreRepos());
     }
 
@@ -136,7 +135,7 @@ private slots:
         m_ecran.vider();
         const QString badge = QStringLiteral("0400000042");
         QVERIFY(m_presentateur->presenter(badge));
-        QVERIFY2(attendreMessage(m_station->catalogue.message(4), m_station->catalogue.message(5), 60000), qPrintable(vus()));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode), 60000), qPrintable(vus()));
         QVERIFY(attendreRepos());
         QVERIFY(valeur(QStringLiteral("SELECT NoBadge FROM Utilisateurs WHERE NoBadge = ?"), { badge }).isEmpty());
     }
@@ -166,22 +165,21 @@ private slots:
         QVERIFY(attendreRepos());
         // Not an unknown badge: the maintenance side takes it.
         QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
-        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(4), m_station->catalogue.message(5)));
+        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode)));
     }
 
     // The display's bytes follow the screen within a few timer steps.
     void lcdSuitLAffichage()
     {
-        QFile fichier(m_station->chemin(QStringLiteral("lcd.bin")));
-        QVERIFY(fichier.open(QIODevice::ReadOnly));
-        DecodeurLCD decodeur;
+        const QString chemin = m_station->chemin(QStringLiteral("lcd.bin"));
+        EcranLCDSimule ecran;
         QString texte;
         const auto suit = [&] {
-            decodeur.lireEnregistrements(fichier.readAll());
+            ecran.lireFichier(chemin);
             texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
-            return decodeur.ligne(0) + decodeur.ligne(1) == texte;
+            return ecran.ligne(0) + ecran.ligne(1) == texte;
         };
-        QVERIFY2(QTest::qWaitFor(suit, 2000), qPrintable(decodeur.ligne(0) + decodeur.ligne(1) + QStringLiteral(" / ") + texte));
+        QVERIFY2(QTest::qWaitFor(suit, 2000), qPrintable(ecran.ligne(0) + ecran.ligne(1) + QStringLiteral(" / ") + texte));
     }
 };
 

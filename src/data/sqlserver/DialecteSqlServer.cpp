@@ -1,5 +1,7 @@
 #include "data/sqlserver/DialecteSqlServer.h"
 
+#include <QRegularExpression>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -227,6 +229,9 @@ QString DialecteSqlServer::texteAjoutColonne(const QString& table, const QString
     QString declaration = crochets(type);
     if (avecLongueur(type))
         declaration += QStringLiteral(" (%1)").arg(longueur);
+    // Text columns compare as the base schema's do, whatever the server's default.
+    if (type.toLower().contains(QLatin1String("char")))
+        declaration += QStringLiteral(" COLLATE French_CI_AS");
     return QStringLiteral("ALTER TABLE ") + nomDbo(table) + QStringLiteral(" ADD ") + crochets(colonne)
         + QLatin1Char(' ') + declaration + QStringLiteral(" NULL");
 }
@@ -341,8 +346,12 @@ bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, co
         return false;
     }
     requete.addBindValue(fichier);
-    requete.addBindValue(fichier.section(QLatin1Char('/'), -1));
-    if (requete.exec())
+    requete.addBindValue(fichier.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
+    bool ok = requete.exec();
+    // BACKUP reports its progress as results and may fail after the first
+    // one: every result is read, so that a late error is not lost.
+    while (ok && requete.nextResult()) { }
+    if (ok && !requete.lastError().isValid())
         return true;
     erreur = requete.lastError().text();
     return false;

@@ -47,6 +47,7 @@ public:
     QStringList schemaBase() const override;
 
     // BACKUP DATABASE [nomBase] TO DISK = fichier, on the server's disk.
+    bool sauvegardeSurServeur() const override { return true; }
     bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
         QString& erreur) const override;
     static QString texteSauvegarde(const QString& nomBase);

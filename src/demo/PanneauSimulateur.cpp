@@ -1,7 +1,7 @@
-#include "app/PanneauSimulateur.h"
+#include "demo/PanneauSimulateur.h"
 
-#include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
+#include "demo/PresentateurBadges.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,17 +107,10 @@ void PanneauSimulateur::actualiser()
 
 void PanneauSimulateur::lireLCD()
 {
-    QFile fichier(m_dossier + FichierLCD);
-    if (!fichier.open(QIODevice::ReadOnly))
+    if (!m_ecranLCD.lireFichier(m_dossier + FichierLCD))
         return;
-    if (fichier.size() < m_positionLCD)
-        m_positionLCD = 0; // a new file: the station started again
-    fichier.seek(m_positionLCD);
-    const QByteArray octets = fichier.readAll();
-    m_positionLCD += octets.size();
-    m_decodeur.lireEnregistrements(octets);
-    for (int i = 0; i < DecodeurLCD::Lignes; ++i)
-        m_lcd[i]->setText(m_decodeur.ligne(i));
+    for (int i = 0; i < EcranLCDSimule::Rangees; ++i)
+        m_lcd[i]->setText(m_ecranLCD.ligne(i));
 }
 
 void PanneauSimulateur::lireArmoire()

@@ -1,4 +1,4 @@
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 
 #include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"

@@ -1,9 +1,9 @@
 #include "support/DossierStation.h"
 
-#include "app/PanneauSimulateur.h"
-#include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
+#include "demo/PanneauSimulateur.h"
+#include "demo/PresentateurBadges.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/PortParallele.h"
 #include "peripherals/SortieLCD.h"

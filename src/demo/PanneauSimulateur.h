@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DecodeurLCD.h"
+#include "peripherals/EcranLCDSimule.h"
 
 #include <QList>
 #include <QPair>
@@ -28,7 +28,7 @@ public:
     PanneauSimulateur(const QString& dossierStation, PresentateurBadges& presentateur, const QList<Badge>& badges,
         QWidget* parent = nullptr);
 
-    QString ligneLCD(int index) const { return m_decodeur.ligne(index); }
+    QString ligneLCD(int index) const { return m_ecranLCD.ligne(index); }
     // Reads what the simulators wrote since the last look.
     void actualiser();
     void fermerTrappe();
@@ -42,9 +42,8 @@ private:
 
     QString m_dossier;
     PresentateurBadges& m_presentateur;
-    DecodeurLCD m_decodeur;
-    qint64 m_positionLCD = 0;
-    QLabel* m_lcd[DecodeurLCD::Lignes] {};
+    EcranLCDSimule m_ecranLCD;
+    QLabel* m_lcd[EcranLCDSimule::Rangees] {};
     QLabel* m_tambour = nullptr;
     QLabel* m_trappe = nullptr;
     QLabel* m_dernierAppel = nullptr;
