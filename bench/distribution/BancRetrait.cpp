@@ -6,14 +6,16 @@
 // 1.5 s, keys typed) costs no real time: what is measured is the station's
 // own work. Target: median <= 20 ms.
 //
-//   bench_distribution [--base FILE] [--retraits N]
+//   bench_distribution [--base FILE] [--retraits N] [--postgres]
 //
 // The database is the data store's bench database (100 000 employees,
 // 2 000 slots, 1 000 000 sale lines), made by running bench_data from the
 // same folder, or FILE when given. The bench adds what a withdrawal needs
 // and that database lacks: the planogram of the loaded articles and a quota
 // row for every article of the employees' profile, so that every
-// withdrawal runs the quota sum.
+// withdrawal runs the quota sum. With --postgres the same database is copied
+// into a throwaway PostgreSQL cluster (initdb in a temporary folder, COPY
+// through psql) and the station runs on that server.
 
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
@@ -32,12 +34,15 @@
 #include "distribution/ImagesProduit.h"
 #include "distribution/NavigateurProduits.h"
 #include "hardware/AutomateGrafcet.h"
+#include "support/ServeurPostgres.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -107,6 +112,84 @@ bool completer(const Base& base)
                                          "SELECT p.Quota, a.Reference, 30, 1000000 FROM (SELECT DISTINCT Quota FROM Utilisateurs) p, ArticleEnStock a"));
 }
 
+// One SQLite row as a CSV line for COPY: NULL as nothing, text always quoted.
+QByteArray ligneCsv(const QSqlQuery& ligne, int colonnes)
+{
+    QByteArray texte;
+    for (int i = 0; i < colonnes; ++i) {
+        if (i > 0)
+            texte += ',';
+        const QVariant v = ligne.value(i);
+        if (v.isNull())
+            continue;
+        texte += '"' + v.toString().toUtf8().replace('"', "\"\"") + '"';
+    }
+    return texte + '\n';
+}
+
+// Every table of the SQLite bench database into the server's new database
+// (whose schema the station made), by COPY through psql; then the identity
+// counters past the copied numbers, and fresh statistics.
+bool copierVersPostgres(const Base& source, const ServeurPostgres& serveur, const QString& nomBase)
+{
+    const QString psql = ServeurPostgres::dossierProgrammes() + QStringLiteral("/psql");
+    const QStringList connexion { QStringLiteral("-h"), serveur.dossierSocket(), QStringLiteral("-p"),
+        QString::number(serveur.port()), QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), nomBase,
+        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-q") };
+    QSqlQuery tables = source.executer(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                      "AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    QStringList noms;
+    while (tables.next())
+        noms << tables.value(0).toString();
+    for (const QString& table : noms) {
+        QSqlQuery lignes = source.executer(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        const int colonnes = lignes.record().count();
+        QStringList champs;
+        for (int i = 0; i < colonnes; ++i)
+            champs << lignes.record().fieldName(i);
+        // The new schema holds its reference rows already: the copy replaces them.
+        QString erreur;
+        if (!serveur.executer(nomBase, QStringLiteral("TRUNCATE ") + table, erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return false;
+        }
+        QProcess copie;
+        copie.setProcessChannelMode(QProcess::ForwardedChannels);
+        copie.start(psql, connexion + QStringList { QStringLiteral("-c"),
+                                          QStringLiteral("\\copy %1 (%2) FROM pstdin WITH (FORMAT csv)").arg(table, champs.join(QLatin1Char(','))) });
+        if (!copie.waitForStarted())
+            return false;
+        QByteArray lot;
+        while (lignes.next()) {
+            lot += ligneCsv(lignes, colonnes);
+            if (lot.size() > (1 << 20)) {
+                copie.write(lot);
+                copie.waitForBytesWritten(-1);
+                lot.clear();
+            }
+        }
+        copie.write(lot);
+        copie.closeWriteChannel();
+        if (!copie.waitForFinished(-1) || copie.exitCode() != 0) {
+            std::fprintf(stderr, "COPY %s failed\n", qPrintable(table));
+            return false;
+        }
+    }
+    QString erreur;
+    for (const char* identite : { "utilisateurs.noutilisateur", "ventes.numvente", "detail.nodetail" }) {
+        const QString t = QString::fromLatin1(identite).section(QLatin1Char('.'), 0, 0);
+        const QString c = QString::fromLatin1(identite).section(QLatin1Char('.'), 1);
+        if (!serveur.executer(nomBase,
+                QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)")
+                    .arg(t, c),
+                erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return false;
+        }
+    }
+    return serveur.executer(nomBase, QStringLiteral("ANALYZE"), erreur);
+}
+
 bool genererBaseDeBench(const QString& fichier)
 {
     QProcess generateur;
@@ -123,6 +206,7 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.addHelpOption();
     options.addOption({ QStringLiteral("base"), QStringLiteral("Station database (SQLite) to use."), QStringLiteral("fichier") });
+    options.addOption({ QStringLiteral("postgres"), QStringLiteral("Run on a throwaway PostgreSQL server holding a copy of the database.") });
     options.addOption({ QStringLiteral("retraits"), QStringLiteral("Number of withdrawals measured."), QStringLiteral("n"), QStringLiteral("300") });
     options.process(application);
     QTextStream sortie(stdout);
@@ -152,6 +236,24 @@ int main(int argc, char* argv[])
     auto base = Base::ouvrir(station);
     if (!base->estOuverte() || !completer(*base))
         return 1;
+    ServeurPostgres serveur;
+    if (options.isSet(QStringLiteral("postgres"))) {
+        QString erreur;
+        const QString nomBase = QStringLiteral("bench");
+        if (!serveur.demarrer(erreur) || !serveur.creerBase(nomBase, erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return 1;
+        }
+        auto serveurBase = Base::ouvrirPostgres({ QStringLiteral("127.0.0.1"), serveur.port(), nomBase,
+                                                    QLatin1String(ServeurPostgres::Utilisateur), QLatin1String(ServeurPostgres::MotDePasse) },
+            erreur);
+        if (!serveurBase->estOuverte() || !copierVersPostgres(*base, serveur, nomBase)) {
+            std::fprintf(stderr, "PostgreSQL copy failed %s\n", qPrintable(erreur));
+            return 1;
+        }
+        base = std::move(serveurBase);
+        sortie << "engine: PostgreSQL (copy of the bench database)" << Qt::endl;
+    }
     station.setBase(base.get());
 
     // The cabinet group covers every machine of the database; badges are

@@ -8,6 +8,7 @@
 #include "app/FrmPrincipal.h"
 #include "app/SignauxArret.h"
 #include "core/Afficheur.h"
+#include "core/Diagnostic.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
@@ -56,6 +57,8 @@ struct Options
         QStringLiteral("With --demo: run the demo as a touch-screen station (product list with pictures, fault manual).") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
         QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
+    QCommandLineOption verbeux { QStringLiteral("verbose"),
+        QStringLiteral("Print the diagnostics of every subsystem on standard error (also QT_LOGGING_RULES=\"vovizude.*=true\").") };
     QCommandLineOption capture { QStringLiteral("capture"), QStringLiteral("Save a picture of the window to FILE and exit."),
         QStringLiteral("FILE") };
     QCommandLineOption exporter { QStringLiteral("exporter"),
@@ -83,8 +86,14 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, testEmail, demo, lecteur, tactile, fenetre, capture, plateforme, exporter,
-            importer, importerErp, renvoyerIDoc });
+        parser.addOptions({ dossier, creerJournal, testEmail, demo, lecteur, tactile, fenetre, verbeux, capture, plateforme,
+            exporter, importer, importerErp, renvoyerIDoc });
+    }
+
+    void appliquer(const QCommandLineParser& parser) const
+    {
+        if (parser.isSet(verbeux))
+            Diagnostic::toutAfficher();
     }
 };
 
@@ -131,6 +140,7 @@ int creerJournal(const QString& dossier)
         erreur(QStringLiteral("cannot create the error log %1 in %2").arg(QLatin1String(JournalErreurs::NomFichier), dossier));
         return 1;
     }
+    qCInfo(diagApp).noquote() << "error log created in" << dossier;
     return 0;
 }
 
@@ -142,6 +152,7 @@ int executerSansFenetre(int argc, char* argv[])
     const Options options;
     options.declarer(parser);
     parser.process(application);
+    options.appliquer(parser);
     const QString dossier = dossierStation(parser, options);
     if (parser.isSet(options.creerJournal))
         return creerJournal(dossier);
@@ -247,6 +258,7 @@ int executerAvecFenetre(int argc, char* argv[])
     const Options options;
     options.declarer(parser);
     parser.process(application);
+    options.appliquer(parser);
 
     if (parser.isSet(options.demo) && parser.isSet(options.dossier)) {
         erreur(QStringLiteral("--demo and --dossier both name the station folder: give only one"));

@@ -1,5 +1,6 @@
 #include "data/Base.h"
 
+#include "core/Diagnostic.h"
 #include "core/FnVeradav.h"
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
@@ -56,7 +57,10 @@ bool completerBaseVide(Base& base, QString& erreur)
     }
     const bool vide = !tables.next();
     tables.finish();
-    return !vide || SchemaBase::creer(base, erreur);
+    if (!vide)
+        return true;
+    qCInfo(diagData) << "empty database: creating the schema";
+    return SchemaBase::creer(base, erreur);
 }
 
 ServeurBase serveurPostgres(const Station& station)
@@ -158,11 +162,25 @@ void Base::setServeur(const ServeurBase& serveur)
     db.setPassword(serveur.motDePasse);
 }
 
+// Where a connection goes, for the diagnostics: never its password.
+QString Base::description() const
+{
+    const QSqlDatabase db = connexion();
+    if (db.driverName() == QLatin1String("QODBC"))
+        return QStringLiteral("QODBC");
+    QString texte = db.driverName() + QLatin1Char(' ') + db.databaseName();
+    if (!db.hostName().isEmpty())
+        texte += QStringLiteral(" on %1:%2 as %3").arg(db.hostName()).arg(db.port()).arg(db.userName());
+    return texte;
+}
+
 bool Base::ouvrirConnexion()
 {
     QSqlDatabase db = connexion();
+    qCDebug(diagData) << "opening" << description();
     if (!db.open()) {
         m_erreurOuverture = db.lastError();
+        qCInfo(diagData).noquote() << "cannot open" << description() << ":" << m_erreurOuverture.text();
         return false;
     }
     for (const QString& reglage : m_dialecte->reglagesConnexion()) {
@@ -174,6 +192,7 @@ bool Base::ouvrirConnexion()
         }
     }
     m_erreurOuverture = {};
+    qCInfo(diagData).noquote() << "opened" << description();
     return true;
 }
 

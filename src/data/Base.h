@@ -64,6 +64,9 @@ public:
     const Dialecte& dialecte() const { return *m_dialecte; }
     std::shared_ptr<const Dialecte> partageDialecte() const { return m_dialecte; }
     QString nomConnexion() const { return m_nomConnexion; }
+    // Driver, database, server and account of the connection, without its
+    // password (an ODBC connection string carries one: only the driver then).
+    QString description() const;
     // The error of the last failed open.
     QSqlError erreurOuverture() const { return m_erreurOuverture; }
 

@@ -1,5 +1,6 @@
 #include "data/Sauvegarde.h"
 
+#include "core/Diagnostic.h"
 #include "core/FnVeradav.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
@@ -168,8 +169,10 @@ void Sauvegarde::SauvegarderBase()
     }
     QSqlDatabase db = base->connexion();
     QString erreur;
+    qCInfo(diagData).noquote() << "backup of" << base->description() << "into" << ecrit;
     if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, ecrit, erreur)) {
         journal.EcrireErreur(contexte, erreur);
+        qCInfo(diagData).noquote() << "backup failed:" << erreur;
         return;
     }
     if (!QFileInfo::exists(fichier)) {
@@ -177,6 +180,7 @@ void Sauvegarde::SauvegarderBase()
                 + QStringLiteral(" : copies non faites"));
         return;
     }
+    qCInfo(diagData) << "backup done";
 
     // A target that fails is logged; the other still gets its copy.
     if (InitSauvegardeSurCleUSB())

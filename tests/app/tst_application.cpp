@@ -28,11 +28,14 @@ private:
 
     QString programme;
 
-    Resultat lancer(const QStringList& arguments)
+    Resultat lancer(const QStringList& arguments, const QString& reglesDiagnostic = {})
     {
         QProcess processus;
         QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
         environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environnement.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!reglesDiagnostic.isEmpty())
+            environnement.insert(QStringLiteral("QT_LOGGING_RULES"), reglesDiagnostic);
         processus.setProcessEnvironment(environnement);
         processus.start(programme, arguments);
         if (!processus.waitForFinished(60000)) {
@@ -75,6 +78,29 @@ private slots:
         QCOMPARE(resultat.code, 0);
         QVERIFY(dossier.existe(QStringLiteral("MAINTEN.MDB")));
         QVERIFY(dossier.erreursJournal().isEmpty());
+    }
+
+    // The diagnostic channel is quiet unless asked for, by option or by rules.
+    void diagnosticsSurDemande_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("regles");
+        QTest::addColumn<bool>("affiche");
+        QTest::newRow("silencieux") << QStringList() << QString() << false;
+        QTest::newRow("--verbose") << QStringList { QStringLiteral("--verbose") } << QString() << true;
+        QTest::newRow("QT_LOGGING_RULES") << QStringList() << QStringLiteral("vovizude.app.info=true") << true;
+        QTest::newRow("autre categorie") << QStringList() << QStringLiteral("vovizude.data.info=true") << false;
+    }
+    void diagnosticsSurDemande()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, regles);
+        QFETCH(bool, affiche);
+        DossierStation dossier;
+        const Resultat resultat
+            = lancer(options + QStringList { QStringLiteral("--dossier"), dossier.dossier(), QStringLiteral("--creer-journal") }, regles);
+        QCOMPARE(resultat.code, 0);
+        QCOMPARE(resultat.erreurs.contains(QStringLiteral("error log created in")), affiche);
     }
 
     void creerJournalGardeUnJournalExistant()

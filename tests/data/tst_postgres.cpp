@@ -10,6 +10,7 @@
 #include "data/sqlite/DialecteSqlite.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -117,6 +118,15 @@ bool remplir(Base& base)
                 { numero, v.reference, v.famille });
     }
     return ok;
+}
+
+// The diagnostic lines of the data layer while a test watches them.
+QStringList diagnostics;
+
+void noterDiagnostic(QtMsgType, const QMessageLogContext& contexte, const QString& message)
+{
+    if (QLatin1String(contexte.category) == QLatin1String("vovizude.data"))
+        diagnostics << message;
 }
 
 } // namespace
@@ -332,7 +342,16 @@ private slots:
         t.station.parametres.Nom = nom;
         t.station.parametres.Utilisateur = QStringLiteral("station");
         t.station.parametres.P = motDePasse;
+        diagnostics.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("vovizude.data.info=true"));
+        const QtMessageHandler precedent = qInstallMessageHandler(noterDiagnostic);
         t.ouvrirBase();
+        qInstallMessageHandler(precedent);
+        QLoggingCategory::setFilterRules(QString());
+        // The diagnostics name the server and the account, never the password.
+        QVERIFY2(diagnostics.join(QLatin1Char('\n')).contains(QStringLiteral("%1:%2 as station").arg(serveur).arg(m_serveur.port() + decalagePort)),
+            qPrintable(diagnostics.join(QLatin1Char('\n'))));
+        QVERIFY(!diagnostics.join(QLatin1Char('\n')).contains(motDePasse));
         QVERIFY2(t.base->estOuverte() == ouverte, qPrintable(t.lignesJournal().join(QLatin1Char('\n'))));
         QCOMPARE(t.base->dialecte().nom(), QStringLiteral("POSTGRESQL"));
         if (ouverte) {

@@ -1,0 +1,43 @@
+# Installation and the Debian package:
+#   cmake --build build && cd build && cpack -G DEB
+# The program and the device simulators go to /usr/lib/vovizude (the demo
+# copies the simulators found next to the program), the real ppdev
+# parallel-port library to /usr/lib/vovizude/drivers (a site copies it into
+# its station folder as libinpout.so), a station-folder template to
+# /usr/share/vovizude/station, the service unit template to the systemd folder.
+include(GNUInstallDirs)
+
+set(dossier_programme ${CMAKE_INSTALL_LIBDIR}/vovizude)
+install(TARGETS vovizude RUNTIME DESTINATION ${dossier_programme})
+foreach(simulateur grafcet inpout adsapi)
+    if(TARGET ${simulateur})
+        install(TARGETS ${simulateur} LIBRARY DESTINATION ${dossier_programme} NAMELINK_SKIP)
+    endif()
+endforeach()
+install(TARGETS inpout_ppdev LIBRARY DESTINATION ${dossier_programme}/drivers)
+install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(CREATE_LINK ../${dossier_programme}/vovizude
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vovizude\" SYMBOLIC)
+")
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/automat.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/vovizude/station)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vovizude@.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vovizude)
+set(CPACK_PACKAGE_VENDOR vovizude)
+set(CPACK_PACKAGE_CONTACT "vovizude maintainers <maintainers@vovizude.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "station of an automatic PPE vending cabinet")
+set(CPACK_PACKAGE_DESCRIPTION "Controller of a vending cabinet for personal protective equipment: badge identification, quotas, drum and hatch control, sales recorded on an embedded SQLite database, a PostgreSQL server or SQL Server.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's SQL drivers are plug-ins the shared-library scan cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, adduser")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client, libqt6sql6-odbc, tdsodbc")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/postinst;${PROJECT_SOURCE_DIR}/packaging/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
