@@ -21,6 +21,7 @@
 #include "hardware/CarteUSB4761Adsapi.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
+#include "maintenance/MenuClavierMaintenance.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
@@ -62,6 +63,8 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     services.verifierSauvegarde = [this] { m_sauvegarde->VerifierSauvegarde(); };
     m_boucle = std::make_unique<BoucleService>(station, services);
     m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
+    m_menuMaintenance = std::make_unique<MenuClavierMaintenance>(station, *m_commandes, m_priseEnMain.get());
+    m_boucle->services().menuMaintenance = m_menuMaintenance.get();
     m_arret.setAutomate(m_automate.get());
 
     Demarrage::Elements elements;

@@ -161,8 +161,11 @@ private slots:
     {
         m_ecran.vider();
         const QString badge = QString::fromLatin1(DonneesDemo::BadgeMaintenance);
+        // The maintenance menu opens; the technician leaves it.
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(22); }, [&] { m_clavier->toucheRelachee(Qt::Key_Escape); });
         QVERIFY(m_presentateur->presenter(badge));
         QVERIFY(attendreMessage(badge, QString()));
+        QVERIFY(attendreMessage(m_station->catalogue.message(22), m_station->catalogue.message(23)));
         QVERIFY(attendreRepos());
         // Not an unknown badge: the maintenance side takes it.
         QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));

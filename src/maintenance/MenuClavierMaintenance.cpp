@@ -1,0 +1,108 @@
+#include "maintenance/MenuClavierMaintenance.h"
+
+#include "core/Horloge.h"
+#include "core/Station.h"
+#include "data/Base.h"
+#include "distribution/CommandesFormulaire.h"
+#include "integration/PriseEnMain.h"
+#include "maintenance/EcranMaintenance.h"
+#include "maintenance/MenuVidage.h"
+#include "maintenance/Rechargement.h"
+
+namespace {
+
+constexpr int MessageOperationEffectuee = 1;
+constexpr int MessageToucheRemplir = 22;
+constexpr int MessageToucheVider = 23;
+constexpr int MessageRechargement = 24;
+constexpr int MessageOkOuAnn = 25;
+constexpr int MessageErreur = 31;
+// Staff-number stations keep their keypad panel on for the next user.
+constexpr int SaisieMatricule = 4;
+
+const QString Remplir = QStringLiteral("7");
+const QString Vider = QStringLiteral("9");
+const QString CodePriseEnMain = QStringLiteral("609");
+const QString Ok = QStringLiteral("OK");
+const QString Annuler = QStringLiteral("ANN");
+
+} // namespace
+
+MenuClavierMaintenance::MenuClavierMaintenance(Station& station, CommandesFormulaire& formulaire, PriseEnMain* priseEnMain,
+    EcranMaintenance* ecranTactile)
+    : m_station(station)
+    , m_formulaire(formulaire)
+    , m_priseEnMain(priseEnMain)
+    , m_ecranTactile(ecranTactile)
+{
+}
+
+void MenuClavierMaintenance::OuvrirMenuMaintenance()
+{
+    if (m_station.parametres.EcranTactile && m_ecranTactile) {
+        m_ecranTactile->ouvrirMaintenance();
+        return;
+    }
+    EtatCycle& cycle = m_station.cycle;
+    m_formulaire.activerPanneauClavier(true);
+    m_station.AffichezMessage(true, m_station.catalogue.message(MessageToucheRemplir), m_station.catalogue.message(MessageToucheVider));
+    cycle.viderSaisies();
+    const auto choisi = [&] {
+        const QString& s = cycle.SaisieClavier;
+        return s == Remplir || s == Vider || s == CodePriseEnMain || s == Annuler;
+    };
+    const bool choix = m_station.horloge().attendreQue(choisi, DelaiMs);
+    const QString saisie = choix ? cycle.SaisieClavier : Annuler;
+    cycle.viderSaisies();
+    if (saisie == CodePriseEnMain) {
+        lancerPriseEnMain();
+        desactiverPanneau();
+        return;
+    }
+    if (saisie == Remplir)
+        confirmerRechargement();
+    else if (saisie == Vider)
+        MenuVidage(m_station, m_formulaire).executer();
+    else
+        m_station.afficherAttente();
+    cycle.viderSaisies();
+    m_formulaire.armerExtinctionAfficheur();
+    desactiverPanneau();
+}
+
+void MenuClavierMaintenance::confirmerRechargement()
+{
+    EtatCycle& cycle = m_station.cycle;
+    const Catalogue& messages = m_station.catalogue;
+    m_station.AffichezMessage(true, messages.message(MessageRechargement), messages.message(MessageOkOuAnn));
+    cycle.viderSaisies();
+    const bool repondu = m_station.horloge().attendreQue([&] { return cycle.SaisieClavier == Ok || cycle.SaisieClavier == Annuler; }, DelaiMs);
+    if (repondu && cycle.SaisieClavier == Ok) {
+        Base* base = m_station.base();
+        const bool rempli = base && Rechargement(m_station, *base).RemplirMachine();
+        m_station.AffichezMessage(true, messages.message(rempli ? MessageOperationEffectuee : MessageErreur), QString());
+        m_station.journal().EcrireErreur(QStringLiteral("Rechargement"),
+            rempli ? QStringLiteral("Remplissage machine OK") : QStringLiteral("Remplissage machine NOT OK"));
+        m_station.horloge().AttendreSecondes(PauseResultatSecondes);
+    }
+    terminer();
+}
+
+void MenuClavierMaintenance::lancerPriseEnMain()
+{
+    if (m_priseEnMain)
+        m_priseEnMain->LancerPcAnywhere();
+}
+
+void MenuClavierMaintenance::terminer()
+{
+    m_station.afficherAttente();
+    m_station.cycle.viderSaisies();
+    m_formulaire.armerExtinctionAfficheur();
+}
+
+void MenuClavierMaintenance::desactiverPanneau()
+{
+    if (m_station.parametres.TypeLecteurBadge != SaisieMatricule)
+        m_formulaire.activerPanneauClavier(false);
+}
