@@ -40,9 +40,18 @@ bool Rechargement::remplirArmoire(int numero)
         return echec(e);
     QList<int> unites = planogramme.keys();
     std::sort(unites.begin(), unites.end());
-    const QString colonne = ModeleMachine::colonneUnite(armoire.unite);
+
+    // Prepared once per cabinet: a locker cabinet has one unit per slot.
+    QSqlQuery charge(m_base.connexion());
+    QSqlQuery stock(m_base.connexion());
+    if (!charge.prepare(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ?, DateChargement = ? WHERE NoMachine = ? AND ")
+            + ModeleMachine::colonneUnite(armoire.unite) + QStringLiteral(" = ? AND Reference IS NULL")))
+        return echec(charge.lastError());
+    if (!stock.prepare(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = QteEnStock - ? WHERE Reference = ?")))
+        return echec(stock.lastError());
+    const QVariant aujourdhui = m_base.date(QDateTime(m_station.horloge().maintenant().date(), QTime(0, 0)));
     for (int unite : unites) {
-        if (!remplirUnite(numero, colonne, unite, planogramme.value(unite)))
+        if (!remplirUnite(charge, stock, { planogramme.value(unite), aujourdhui, numero, unite }))
             return false;
     }
     return true;
@@ -52,23 +61,20 @@ bool Rechargement::remplirArmoire(int numero)
 // stations refilling at once never load a slot twice, and the stock moves
 // by exactly the slots this statement loaded. An article missing from the
 // stock table is loaded all the same; its decrement finds no row.
-bool Rechargement::remplirUnite(int numero, const QString& colonneUnite, int unite, qint64 reference)
+bool Rechargement::remplirUnite(QSqlQuery& charge, QSqlQuery& stock, const QVariantList& valeurs)
 {
     Transaction transaction(m_base);
     if (!transaction.active())
         return echec(m_base.connexion().lastError());
-    const QDate aujourdhui = m_station.horloge().maintenant().date();
-    QSqlQuery charge = m_base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ?, DateChargement = ? "
-                                                      "WHERE NoMachine = ? AND ")
-            + colonneUnite + QStringLiteral(" = ? AND Reference IS NULL"),
-        { reference, m_base.date(QDateTime(aujourdhui, QTime(0, 0))), numero, unite });
-    if (!charge.isActive())
+    for (int i = 0; i < valeurs.size(); ++i)
+        charge.bindValue(i, valeurs.at(i));
+    if (!charge.exec())
         return echec(charge.lastError());
     const int charges = charge.numRowsAffected();
     if (charges > 0) {
-        QSqlQuery stock = m_base.executer(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = QteEnStock - ? WHERE Reference = ?"),
-            { charges, reference });
-        if (!stock.isActive())
+        stock.bindValue(0, charges);
+        stock.bindValue(1, valeurs.at(0));
+        if (!stock.exec())
             return echec(stock.lastError());
     }
     if (!transaction.valider())

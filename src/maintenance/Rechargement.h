@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantList>
 
 class Base;
 class Station;
@@ -21,7 +23,8 @@ public:
 
 private:
     bool remplirArmoire(int numero);
-    bool remplirUnite(int numero, const QString& colonneUnite, int unite, qint64 reference);
+    // `valeurs`: the article, the load date, the cabinet and the unit.
+    bool remplirUnite(QSqlQuery& charge, QSqlQuery& stock, const QVariantList& valeurs);
     bool echec(const QSqlError& erreur) const;
 
     const Station& m_station;
