@@ -177,6 +177,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     AssemblageStation assemblage(station, fenetre, arret, actions, ecran);
     if (assemblage.demarrer() == Demarrage::Issue::ErreurConfiguration)
         return 1;
+    if (panneau)
+        panneau->suivreRemplissage(station);
     fenetre.donnerFocus();
     return application.exec();
 }
