@@ -45,8 +45,9 @@ void MenuClavierMaintenance::OuvrirMenuMaintenance()
     }
     EtatCycle& cycle = m_station.cycle;
     m_formulaire.activerPanneauClavier(true);
-    m_station.AffichezMessage(true, m_station.catalogue.message(MessageToucheRemplir), m_station.catalogue.message(MessageToucheVider));
+    // Cleared first: a key pressed as the lines appear counts.
     cycle.viderSaisies();
+    m_station.AffichezMessage(true, m_station.catalogue.message(MessageToucheRemplir), m_station.catalogue.message(MessageToucheVider));
     const auto choisi = [&] {
         const QString& s = cycle.SaisieClavier;
         return s == Remplir || s == Vider || s == CodePriseEnMain || s == Annuler;
@@ -74,8 +75,8 @@ void MenuClavierMaintenance::confirmerRechargement()
 {
     EtatCycle& cycle = m_station.cycle;
     const Catalogue& messages = m_station.catalogue;
-    m_station.AffichezMessage(true, messages.message(MessageRechargement), messages.message(MessageOkOuAnn));
     cycle.viderSaisies();
+    m_station.AffichezMessage(true, messages.message(MessageRechargement), messages.message(MessageOkOuAnn));
     const bool repondu = m_station.horloge().attendreQue([&] { return cycle.SaisieClavier == Ok || cycle.SaisieClavier == Annuler; }, DelaiMs);
     if (repondu && cycle.SaisieClavier == Ok) {
         Base* base = m_station.base();

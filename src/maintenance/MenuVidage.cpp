@@ -65,6 +65,7 @@ void MenuVidage::executer()
         m_station.journal().EnregistrerErreur(QLatin1String(Contexte), Base::numeroErreur(e), e.text());
         return;
     }
+    m_station.cycle.viderSaisies();
     saisirUnite(afficherInvite(armoire, modele.typeParametre(cleType)), numero);
 }
 
@@ -149,7 +150,6 @@ void MenuVidage::saisirUnite(const Unite& unite, int armoire)
 {
     EtatCycle& cycle = m_station.cycle;
     Horloge& horloge = m_station.horloge();
-    cycle.viderSaisies();
     const QDateTime echeance = horloge.maintenant().addMSecs(DelaiMs);
     for (;;) {
         const QString saisie = cycle.SaisieClavier;

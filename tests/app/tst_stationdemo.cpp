@@ -172,6 +172,44 @@ private slots:
         QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(4), m_station->catalogue.message(5)));
     }
 
+    // The technician's badge, key 7 and OK: every empty slot the planograms
+    // assign is loaded, and the warehouse gives exactly those units.
+    void maintenanceRemplitLesArmoires()
+    {
+        const int vides = valeur(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 WHERE Reference IS NULL"), {}).toInt();
+        const int stock = valeur(QStringLiteral("SELECT SUM(QteEnStock) FROM ArticleEnStock"), {}).toInt();
+        QVERIFY(vides > 0);
+        m_ecran.vider();
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(22); }, [&] { m_clavier->boutonClique(QStringLiteral("7")); });
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(24); }, [&] { m_clavier->boutonClique(QStringLiteral("OK")); });
+        QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(1), QString(), 30000), qPrintable(vus()));
+        QVERIFY(attendreRepos());
+        QCOMPARE(valeur(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 WHERE Reference IS NULL"), {}).toInt(), 0);
+        QCOMPARE(valeur(QStringLiteral("SELECT SUM(QteEnStock) FROM ArticleEnStock"), {}).toInt(), stock - vides);
+    }
+
+    // Key 9, cabinet 2 (loaded by column), column 03: its four slots are
+    // emptied and go back to the stock of the column's article.
+    void maintenanceVideUneColonne()
+    {
+        const QString reference = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 2 AND Etage = 3"), {});
+        const int stock = valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toInt();
+        m_ecran.vider();
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(22); }, [&] { m_clavier->boutonClique(QStringLiteral("9")); });
+        quand([&] { return m_afficheur->ligne1() == QStringLiteral("Machine numero ?"); }, [&] { m_clavier->boutonClique(QStringLiteral("2")); });
+        quand([&] { return m_afficheur->ligne1() == QStringLiteral("COLONNE numero ?"); }, [&] {
+            m_clavier->boutonClique(QStringLiteral("0"));
+            m_clavier->boutonClique(QStringLiteral("3"));
+        });
+        QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(1), QStringLiteral("Colonne 3 vide."), 30000), qPrintable(vus()));
+        QVERIFY(m_ecran.aAffiche(QStringLiteral("COLONNE numero ?"), QStringLiteral("de 1 a 9")));
+        QVERIFY(attendreRepos());
+        QCOMPARE(valeur(QStringLiteral("SELECT COUNT(Reference) FROM EmplacementsMachine1 WHERE NoMachine = 2 AND Colonne = 3"), {}).toInt(), 0);
+        QCOMPARE(valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toInt(), stock + 4);
+    }
+
     void lcdSuitLAffichage()
     {
         QFile fichier(m_station->chemin(QStringLiteral("lcd.bin")));
