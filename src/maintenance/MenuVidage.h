@@ -29,7 +29,7 @@ private:
     struct Unite
     {
         ModeleMachine::Unite genre = ModeleMachine::Unite::Colonne;
-        int maximum = 0; // 0 and less: no bound
+        int maximum = 0; // negative: no bound
         int longueurMinimale = 2;
     };
 
