@@ -1,5 +1,6 @@
 #include "app/ActionsStation.h"
 
+#include "core/Horloge.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
 #include "cycle/CycleVente.h"
@@ -17,11 +18,18 @@ ActionsStation::ActionsStation(Station& station, ArretStation& arret)
 {
 }
 
+// Pressed while a user's cycle runs, the service dispense waits for it to
+// end: it must not change the profile or the flags of the cycle under way.
 void ActionsStation::distributionService()
 {
-    m_station.UtilisateurCourant.Quota = m_station.parametres.TOUS;
-    if (m_cycleVente)
-        m_cycleVente->SelectionProduit(true);
+    if (m_station.activites.enCours()) {
+        m_station.activites.quandInactive(QStringLiteral("distributionService"), [this] { distributionService(); });
+        return;
+    }
+    if (m_station.horloge().arretDemande() || !m_cycleVente)
+        return;
+    const Activites::Garde activite(m_station.activites);
+    m_cycleVente->SelectionProduit(true);
     // Staff-number entry keeps its keypad for the next user.
     if (m_fenetre && m_station.parametres.TypeLecteurBadge != LecteurSaisieMatricule)
         m_fenetre->activerClavierEcran(false);
@@ -29,5 +37,5 @@ void ActionsStation::distributionService()
 
 void ActionsStation::quitter(bool afficherHorsService)
 {
-    m_arret.arreter(afficherHorsService);
+    m_arret.demander(afficherHorsService);
 }

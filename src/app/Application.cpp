@@ -5,6 +5,7 @@
 #include "app/PanneauSimulateur.h"
 #include "app/PreparationDemo.h"
 #include "app/PresentateurBadges.h"
+#include "app/SignauxArret.h"
 #include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
@@ -174,12 +175,23 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     if (parser.isSet(options.capture))
         planifierCapture(fenetre, parser.value(options.capture));
 
+    // Every way out of a running station is the same orderly end.
+    SignauxArret signaux;
+    QObject::connect(&signaux, &SignauxArret::arretDemande, &fenetre, [&arret] { arret.demander(false); });
+    QObject::connect(&fenetre, &FrmPrincipal::fermetureDemandee, &fenetre, [&arret] { arret.demander(false); });
+
+    // The start-up runs inside the event loop, so that a stop asked for
+    // during its waits (exit key, signal, stop request) ends it in order.
     AssemblageStation assemblage(station, fenetre, arret, actions, ecran);
-    if (assemblage.demarrer() == Demarrage::Issue::ErreurConfiguration)
-        return 1;
-    if (panneau)
-        panneau->suivreRemplissage(station);
-    fenetre.donnerFocus();
+    QTimer::singleShot(0, &fenetre, [&] {
+        if (assemblage.demarrer() == Demarrage::Issue::ErreurConfiguration) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (panneau)
+            panneau->suivreRemplissage(station);
+        fenetre.donnerFocus();
+    });
     return application.exec();
 }
 

@@ -83,8 +83,11 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
 
 AssemblageStation::~AssemblageStation()
 {
-    if (m_sortieLCD)
+    if (m_sortieLCD) {
+        // The last text (out of service) stays on the display.
+        m_sortieLCD->terminerEnvoi();
         m_station.afficheur().retirerSortie(m_sortieLCD.get());
+    }
     m_station.setBase(nullptr);
 }
 
@@ -96,7 +99,9 @@ SourceTrames* AssemblageStation::lecteurBadge(int type) const
 
 Demarrage::Issue AssemblageStation::demarrer()
 {
+    const Activites::Garde activite(m_station.activites);
     m_sauvegarde->InitSauvegardeSurCleUSB();
+    m_boucle->services().reprendreBase = [this] { m_demarrage->reprendreBase(); };
     const Demarrage::Issue issue = m_demarrage->Main();
     m_arret.setSource(m_demarrage->source());
     m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
@@ -111,7 +116,7 @@ void AssemblageStation::initialiserLCD()
     m_port = std::make_unique<PortParalleleInpout>(m_station);
     m_lcd = std::make_unique<AfficheurLCD>(*m_port, m_station.horloge());
     m_sortieLCD = std::make_unique<SortieLCD>(*m_lcd);
-    m_lcd->InitialiserLCD();
+    m_sortieLCD->initialiser();
     m_station.afficheur().ajouterSortie(m_sortieLCD.get());
 }
 

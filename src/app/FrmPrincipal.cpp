@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QCloseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
@@ -333,4 +334,10 @@ void FrmPrincipal::appliquerEchelle(double facteur)
     m_panneauMessage->setFixedWidth(qRound(LargeurConception * 0.86 * facteur));
     m_panneau->appliquerEchelle(facteur);
     chargerLogo();
+}
+
+void FrmPrincipal::closeEvent(QCloseEvent* evenement)
+{
+    evenement->ignore();
+    emit fermetureDemandee();
 }

@@ -52,8 +52,14 @@ public:
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
 
+signals:
+    // The window was asked to close: the station takes its orderly end
+    // instead, and the window goes with it.
+    void fermetureDemandee();
+
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
+    void closeEvent(QCloseEvent* evenement) override;
 
 private:
     QWidget* construireBandeau();

@@ -1,5 +1,6 @@
 #include "core/ChoisirLangue.h"
 
+#include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
 
@@ -14,7 +15,7 @@ bool ChoisirLangue(Station& station)
 {
     station.AffichezMessage(true, QStringLiteral("Touche 1 = FRANCAIS "), QStringLiteral("Taste 2 = DEUTCH"));
     EtatCycle& cycle = station.cycle;
-    cycle.DialogueEnCours = true;
+    const GardeValeur dialogue(cycle.DialogueEnCours, true);
     cycle.viderSaisies();
 
     Horloge& horloge = station.horloge();
@@ -37,7 +38,7 @@ bool ChoisirLangue(Station& station)
         return annule || !choix.isEmpty();
     };
 
-    for (int reste = DureeChoixSecondes; reste > 0; reste = DureeChoixSecondes - ecoulees()) {
+    for (int reste = DureeChoixSecondes; reste > 0 && !horloge.arretDemande(); reste = DureeChoixSecondes - ecoulees()) {
         if (horloge.attendreQue(examinerTouches, reste * 1000LL))
             break;
     }

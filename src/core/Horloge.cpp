@@ -2,6 +2,17 @@
 
 #include <cmath>
 
+Horloge::AttenteReelle::AttenteReelle(Horloge& horloge)
+    : m_horloge(horloge)
+{
+    ++m_horloge.m_attentesReelles;
+}
+
+Horloge::AttenteReelle::~AttenteReelle()
+{
+    --m_horloge.m_attentesReelles;
+}
+
 Horloge::Horloge(QObject* parent)
     : QObject(parent)
 {
@@ -24,4 +35,10 @@ void Horloge::AttendreSecondes(double secondes)
 void Horloge::attendreMs(qint64 delaiMs)
 {
     attendreQue([] { return false; }, delaiMs);
+}
+
+void Horloge::demanderArret()
+{
+    m_arretDemande = true;
+    reveiller();
 }

@@ -63,7 +63,7 @@ bool HorlogeSysteme::attendreQue(const Predicat& predicat, qint64 delaiMs)
     bool tenu = false;
     while (!(tenu = predicat())) {
         const qint64 reste = delaiMs - ecoule.elapsed();
-        if (reste <= 0)
+        if (reste <= 0 || arretDemande())
             break;
         m_boucle = &boucle;
         pas.start(static_cast<int>(qMin(reste, PasMaxMs)));

@@ -3,6 +3,8 @@
 #include "core/Minuterie.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -110,13 +112,30 @@ void HorlogeVirtuelle::declencherEcheances()
 bool HorlogeVirtuelle::attendreQue(const Predicat& predicat, qint64 delaiMs)
 {
     const qint64 limite = m_ms + delaiMs;
+    QElapsedTimer reel;
+    reel.start();
     for (;;) {
         QCoreApplication::processEvents();
         if (predicat())
             return true;
-        if (m_ms >= limite)
+        if (arretDemande() || m_ms >= limite)
             return false;
+        const qint64 resteReel = m_trancheReelleMs - reel.elapsed();
+        if (attentesReelles() > 0 && resteReel > 0) {
+            attendreEvenementReel(resteReel);
+            continue;
+        }
         m_ms = prochainInstant(limite);
         declencherEcheances();
     }
+}
+
+// Sleeps until some event arrives (a socket, a child, a real timer) or the
+// delay runs out, and serves it.
+void HorlogeVirtuelle::attendreEvenementReel(qint64 delaiMs)
+{
+    QTimer reveil;
+    reveil.setSingleShot(true);
+    reveil.start(static_cast<int>(delaiMs));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Activites.h"
 #include "core/Catalogue.h"
 #include "core/EtatCycle.h"
 #include "core/JournalErreurs.h"
@@ -47,6 +48,7 @@ public:
     int CompteurEtapesMaj = 0;
     Catalogue catalogue;
     EtatCycle cycle;
+    Activites activites;
 
 private:
     QString m_dossier;

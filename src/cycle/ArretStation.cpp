@@ -1,6 +1,7 @@
 #include "cycle/ArretStation.h"
 
 #include "core/FnVeradav.h"
+#include "core/Horloge.h"
 #include "core/Station.h"
 #include "cycle/Ecran.h"
 #include "cycle/SourceTrames.h"
@@ -25,11 +26,18 @@ void ArretStation::EcrireRunning(const Station& station, bool enMarche)
         QStringLiteral("Running"), enMarche ? QStringLiteral("OUI") : QStringLiteral("NON"), &station.journal());
 }
 
+void ArretStation::demander(bool afficherHorsService)
+{
+    m_station.horloge().demanderArret();
+    m_station.activites.quandInactive(QStringLiteral("arret"), [this, afficherHorsService] { arreter(afficherHorsService); });
+}
+
 void ArretStation::arreter(bool afficherHorsService)
 {
     if (m_arretee)
         return;
     m_arretee = true;
+    m_station.horloge().demanderArret();
     m_ecran.MontrerBarreTache();
     EcrireRunning(m_station, false);
     if (m_automate)

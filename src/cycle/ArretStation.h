@@ -22,6 +22,10 @@ public:
     void setAutomate(Automate* automate) { m_automate = automate; }
     void setSource(SourceTrames* source) { m_source = source; }
 
+    // A stop asked for while the station runs (exit key, stop request,
+    // termination signal, window closed): every wait returns at once, and
+    // the end runs once the activity in progress has unwound.
+    void demander(bool afficherHorsService);
     // `afficherHorsService`: the exit key of the main window shows the
     // catalogue's "out of service" text before the end.
     void arreter(bool afficherHorsService);

@@ -1,6 +1,7 @@
 #include "cycle/BoucleService.h"
 
 #include "core/FnVeradav.h"
+#include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Minuterie.h"
 #include "core/Station.h"
@@ -88,6 +89,10 @@ void BoucleService::desarmerExtinction()
 
 void BoucleService::TimerEteindreAfficheur_Timer()
 {
+    // A cycle that runs re-arms the switch-off when it ends: its display and
+    // reader stay powered meanwhile.
+    if (m_station.activites.enCours())
+        return;
     try {
         if (m_station.parametres.ResetLecteur) {
             m_timerEteindreAfficheur->stop();
@@ -96,9 +101,9 @@ void BoucleService::TimerEteindreAfficheur_Timer()
         if (++m_compteurExtinction <= 2)
             return;
         m_compteurExtinction = 0;
+        m_timerEteindreAfficheur->stop();
         raz_tpv(0);
         m_station.afficherAttente();
-        m_timerEteindreAfficheur->stop();
     } catch (const std::exception& erreur) {
         m_station.journal().EcrireErreur(QStringLiteral("TimerEteindreAfficheur"), QString::fromLocal8Bit(erreur.what()));
     }
@@ -106,10 +111,14 @@ void BoucleService::TimerEteindreAfficheur_Timer()
 
 void BoucleService::TimerLectureCarte_Timer()
 {
-    if (m_station.MachineEnPanne || m_station.cycle.TraitementEnCours)
+    if (m_station.cycle.TraitementEnCours)
         return;
+    const Activites::Garde activite(m_station.activites);
     try {
-        tic();
+        if (m_station.MachineEnPanne)
+            ticEnPanne();
+        else
+            tic();
     } catch (const std::exception& erreur) {
         // The next tick starts afresh, with the timer running.
         m_station.journal().EcrireErreur(ContexteTic, QString::fromLocal8Bit(erreur.what()));
@@ -122,11 +131,7 @@ void BoucleService::tic()
 {
     if (m_station.parametres.ResetLecteur && ++m_compteurResetLecteur >= TicsResetLecteur)
         resetLecteur();
-    if (++m_compteurReseau >= TicsReseau) {
-        m_compteurReseau = 0;
-        if (m_services.reseau)
-            m_services.reseau->VerifierConnexionReseau();
-    }
+    verifierReseau();
     if (m_station.parametres.NbMachine == 1 && ++m_compteurPorte >= TicsPorte) {
         m_compteurPorte = 0;
         if (m_services.automate)
@@ -162,6 +167,41 @@ void BoucleService::tic()
         m_services.source->finDeTic();
 }
 
+// An out-of-order station serves nobody, but still obeys the stop request,
+// watches its network and looks for its database again.
+void BoucleService::ticEnPanne()
+{
+    verifierReseau();
+    if (++m_compteurPanne < TicsMenage)
+        return;
+    m_compteurPanne = 0;
+    if (arretDemande())
+        return;
+    if (m_services.reprendreBase)
+        m_services.reprendreBase();
+}
+
+void BoucleService::verifierReseau()
+{
+    if (++m_compteurReseau < TicsReseau)
+        return;
+    m_compteurReseau = 0;
+    if (m_services.reseau)
+        m_services.reseau->VerifierConnexionReseau();
+}
+
+bool BoucleService::arretDemande()
+{
+    const QString stop = FnVeradav::LireIniString(m_station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("STOP"),
+        QStringLiteral("NON"), &m_station.journal());
+    if (stop.toUpper() != QLatin1String("OUI"))
+        return false;
+    m_timerLectureCarte->stop();
+    if (m_services.arret)
+        m_services.arret->demander(false);
+    return true;
+}
+
 void BoucleService::resetLecteur()
 {
     m_compteurResetLecteur = 0;
@@ -179,14 +219,8 @@ BoucleService::Suite BoucleService::menage()
         return Suite::Continuer;
     if (m_services.ecran)
         m_services.ecran->VerifierVerrNum();
-    const QString stop = FnVeradav::LireIniString(m_station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("STOP"),
-        QStringLiteral("NON"), &m_station.journal());
-    if (stop.toUpper() == QLatin1String("OUI")) {
-        m_timerLectureCarte->stop();
-        if (m_services.arret)
-            m_services.arret->arreter(false);
+    if (arretDemande())
         return Suite::FinDuTic;
-    }
     if (m_services.verifierSauvegarde)
         m_services.verifierSauvegarde();
     m_compteurMenage = 0;
@@ -267,9 +301,11 @@ bool BoucleService::attendreConfirmation()
 {
     // The employee confirms the staff number shown with OK, or cancels.
     EtatCycle& cycle = m_station.cycle;
-    cycle.DialogueEnCours = true;
-    const bool repondu = m_station.horloge().attendreQue([&] { return contientOkOuAnn(cycle.SaisieClavier); }, AttenteConfirmationMs);
-    cycle.DialogueEnCours = false;
+    bool repondu = false;
+    {
+        const GardeValeur dialogue(cycle.DialogueEnCours, true);
+        repondu = m_station.horloge().attendreQue([&] { return contientOkOuAnn(cycle.SaisieClavier); }, AttenteConfirmationMs);
+    }
     const bool confirme = repondu && cycle.SaisieClavier.contains(QLatin1String("OK"));
     const QString matricule = cycle.SaisieChiffres;
     cycle.viderSaisies();

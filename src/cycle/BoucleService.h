@@ -58,6 +58,8 @@ public:
         // The daily backup check and the extension module's poll.
         std::function<void()> verifierSauvegarde;
         std::function<void()> interrogerExtension;
+        // Out of order for want of a database: tries it again.
+        std::function<void()> reprendreBase;
     };
 
     BoucleService(Station& station, const Services& services, QObject* parent = nullptr);
@@ -83,6 +85,9 @@ private:
     };
 
     void tic();
+    void ticEnPanne();
+    void verifierReseau();
+    bool arretDemande();
     void resetLecteur();
     Suite menage();
     QString lireBadge(Suite& suite);
@@ -107,5 +112,6 @@ private:
     qint16 m_compteurAttente = 0;
     qint16 m_compteurMenage = 0;
     qint16 m_compteurExtension = 0;
+    qint16 m_compteurPanne = 0;
     int m_compteurExtinction = 0;
 };

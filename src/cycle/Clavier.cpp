@@ -145,18 +145,10 @@ void Clavier::echo(const QString& touche)
     m_station.AffichezMessage(true, saisie.size() < 2 ? touche : saisie, QString());
 }
 
-// A service dispense may start inside a dialog that is itself part of a
-// running dispense: the flag returns to what it was, so the outer dispense
-// stays protected from the service ticks.
 void Clavier::distributionService()
 {
-    if (!m_actions)
-        return;
-    EtatCycle& cycle = m_station.cycle;
-    const bool avant = cycle.TraitementEnCours;
-    cycle.TraitementEnCours = true;
-    m_actions->distributionService();
-    cycle.TraitementEnCours = avant;
+    if (m_actions)
+        m_actions->distributionService();
 }
 
 // A waiting dialog looks at the buffers again at once.

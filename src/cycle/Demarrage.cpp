@@ -53,6 +53,8 @@ Demarrage::Issue Demarrage::Main()
         m_elements.fenetre->montrer();
     activerFormulaire();
     m_station.AffichezMessage(true, QStringLiteral("Initialisation "), QStringLiteral("en cours... "));
+    if (m_station.horloge().arretDemande())
+        return Issue::EnPanne;
 
     if (m_station.parametres.ColonneExtention8casiers && m_elements.ouvrirCarteExtension)
         m_station.ExtensionPrete = m_elements.ouvrirCarteExtension();
@@ -144,26 +146,36 @@ void Demarrage::activerFormulaire()
         m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientezSvp), QString());
         m_station.horloge().AttendreSecondes(SecondesTempoDemarrage);
     }
-    m_base = Base::ouvrir(m_station, QStringLiteral("Form_Activate"));
-    m_station.setBase(m_base.get());
-    if (!m_base->estOuverte()) {
-        // The rest of the activation needs the database.
-        m_baseEnPanne = true;
-        if (m_elements.reseau)
-            m_elements.reseau->VerifierConnexionReseau();
-        return;
-    }
+    // The service loop runs from here on, out of order or not: it reads the
+    // stop request, checks the network and retries a missing database.
+    if (boucle)
+        boucle->TimerLectureCarte()->start();
+    m_baseEnPanne = !ouvrirBase();
     // The network lamp starts from a first look at the link.
     if (m_elements.reseau)
         m_elements.reseau->VerifierConnexionReseau();
+    // The rest of the activation needs the database.
+    if (!m_baseEnPanne)
+        terminerActivation();
+}
+
+bool Demarrage::ouvrirBase()
+{
+    m_station.setBase(nullptr);
+    m_base = Base::ouvrir(m_station, QStringLiteral("Form_Activate"));
+    m_station.setBase(m_base.get());
+    return m_base->estOuverte();
+}
+
+void Demarrage::terminerActivation()
+{
+    const Parametres& parametres = m_station.parametres;
     MiseAJourSchema(m_station, *m_base).VerifVersionBase();
     if (parametres.TypeLecteurBadge == SaisieMatricule && m_elements.fenetre)
         m_elements.fenetre->activerClavierEcran(true);
     PortsSerie::RechercherPortLecteurBadge(m_station);
     if (m_elements.format)
         m_elements.format->InitFormatBadge(m_station);
-    if (boucle)
-        boucle->TimerLectureCarte()->start();
     if (m_elements.fenetre) {
         m_elements.fenetre->allumerLampe();
         m_elements.fenetre->donnerFocus();
@@ -194,9 +206,10 @@ Demarrage::Issue Demarrage::initialiserAutomate()
         enPanne(QStringLiteral("Erreur Init moteur "), QStringLiteral("Init noteur not ok"), moteur);
         return Issue::EnPanne;
     }
+    m_automatePret = true;
     if (m_baseEnPanne) {
-        // Without its database the station can serve nobody: out of order,
-        // and the run state tells the watchdog to start it again.
+        // Without its database the station can serve nobody: out of order
+        // (run state NON) until the service loop finds the database again.
         m_station.MachineEnPanne = true;
         m_station.AffichezMessage(true, QStringLiteral("Problème de base de donnée"), QStringLiteral("EN PANNE !"));
         m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Problème de base de donnée"));
@@ -211,6 +224,23 @@ Demarrage::Issue Demarrage::initialiserAutomate()
     m_station.MachineEnPanne = false;
     m_station.afficherAttente();
     return Issue::EnService;
+}
+
+bool Demarrage::reprendreBase()
+{
+    if (!m_baseEnPanne)
+        return true;
+    if (!ouvrirBase())
+        return false;
+    m_baseEnPanne = false;
+    m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Base de donnée de nouveau accessible"));
+    terminerActivation();
+    if (!m_automatePret || m_lecteurEnPanne)
+        return true;
+    ArretStation::EcrireRunning(m_station, true);
+    m_station.MachineEnPanne = false;
+    m_station.afficherAttente();
+    return true;
 }
 
 void Demarrage::enPanne(const QString& ligne1, const QString& contexte, int code)

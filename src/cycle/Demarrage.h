@@ -64,6 +64,12 @@ public:
     void activerFormulaire();
     Issue initialiserAutomate();
 
+    // A start-up that found no database tries it again (the service loop
+    // calls this while the station is out of order): once it answers, the
+    // rest of the activation runs and the station goes into service by
+    // itself when its automaton is ready. True when the database is open.
+    bool reprendreBase();
+
     // The database opened by the first activation (owned here).
     Base* base() const { return m_base.get(); }
     QString texteVersion() const;
@@ -71,6 +77,8 @@ public:
     SourceTrames* source() const { return m_source; }
 
 private:
+    bool ouvrirBase();
+    void terminerActivation();
     void enPanne(const QString& ligne1, const QString& contexte, int code);
     void erreurConfiguration(const QString& texteJournal);
 
@@ -80,4 +88,5 @@ private:
     SourceTrames* m_source = nullptr;
     bool m_lecteurEnPanne = false;
     bool m_baseEnPanne = false;
+    bool m_automatePret = false;
 };

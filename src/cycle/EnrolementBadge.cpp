@@ -1,6 +1,7 @@
 #include "cycle/EnrolementBadge.h"
 
 #include "core/ChoisirLangue.h"
+#include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "cycle/FenetreStation.h"
@@ -45,7 +46,7 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
     EtatCycle& cycle = m_station.cycle;
     activerClavier(true);
     m_station.AffichezMessage(true, m_station.catalogue.message(4), m_station.catalogue.message(5));
-    cycle.DialogueEnCours = true;
+    const GardeValeur dialogue(cycle.DialogueEnCours, true);
     cycle.viderSaisies();
     m_nomAffiche = false;
 
@@ -54,7 +55,7 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
     int chiffresVus = 0;
     for (;;) {
         const int reste = DureeDialogueSecondes - secondesEcoulees(depart);
-        if (reste <= 0) {
+        if (reste <= 0 || horloge.arretDemande()) {
             m_station.afficherAttente();
             break;
         }
@@ -82,7 +83,6 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
         }
     }
     cycle.viderSaisies();
-    cycle.DialogueEnCours = false;
     activerClavier(false);
 }
 

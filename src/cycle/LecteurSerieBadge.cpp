@@ -76,6 +76,7 @@ QString LecteurSerieBadge::lireTrame()
     if (!OuvrirComLecteurCarte() || disponible() == 0)
         return {};
     Horloge& horloge = m_station.horloge();
+    const Horloge::AttenteReelle lecteur(horloge);
     const qint64 attendu = m_format.LongueurBadge();
     horloge.attendreQue([&] { return disponible() >= attendu; }, AttentePremiereLectureMs);
     QByteArray trame = m_port.readAll();
@@ -93,7 +94,7 @@ void LecteurSerieBadge::finDeTic()
         return;
     Horloge& horloge = m_station.horloge();
     const QDateTime fin = horloge.maintenant().addMSecs(VidangeMaxMs);
-    while (disponible() > 0 && horloge.maintenant() < fin) {
+    while (disponible() > 0 && horloge.maintenant() < fin && !horloge.arretDemande()) {
         m_port.readAll();
         horloge.attendreMs(20);
     }

@@ -1,6 +1,7 @@
 #include "distribution/Distribution.h"
 
 #include "core/FnVeradav.h"
+#include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "data/Base.h"
@@ -44,26 +45,26 @@ Distribution::Distribution(Station& station, Automate* automate, CarteUSB4761* c
 void Distribution::SelectionProduit(bool distributionService)
 {
     EtatCycle& cycle = m_station.cycle;
-    const bool traitementAvant = cycle.TraitementEnCours;
-    if (distributionService) {
-        cycle.TraitementEnCours = true;
-        m_station.UtilisateurCourant.Quota = m_station.ProfilIllimite;
-    }
+    int& quota = m_station.UtilisateurCourant.Quota;
+    // A service dispense opens every article for its own length only.
+    const GardeValeur traitement(cycle.TraitementEnCours, distributionService || cycle.TraitementEnCours);
+    const GardeValeur profil(quota, distributionService ? m_station.ProfilIllimite : quota);
+    const GardeValeur dialogue(cycle.DialogueEnCours, false);
     m_vente.InitTypeMouvement();
     selectionner();
-    cycle.DialogueEnCours = false;
-    cycle.TraitementEnCours = traitementAvant;
 }
 
 void Distribution::selectionner()
 {
     EtatCycle& cycle = m_station.cycle;
-    cycle.DialogueEnCours = true;
-    const double code = saisirCode();
+    double code = 0;
+    {
+        const GardeValeur dialogue(cycle.DialogueEnCours, true);
+        code = saisirCode();
+    }
     if (code < 0)
         return;
     cycle.SaisieClavier.clear();
-    cycle.DialogueEnCours = false;
 
     Trouvaille trouvaille;
     if (!rechercher(code, trouvaille))
@@ -147,14 +148,16 @@ double Distribution::codeAuClavier()
             return Abandon;
         }
         cycle.SaisieClavier.clear();
-        cycle.DialogueEnCours = false;
         bool nombre = false;
         const qint64 code = saisie.toLongLong(&nombre);
         if (nombre && code != 0 && codes.contains(code))
             return static_cast<double>(code);
-        m_station.AffichezMessage(true, messages.message(12), QString());
-        horloge.AttendreSecondes(2.5);
-        cycle.DialogueEnCours = true;
+        {
+            // Keys typed over the error text are not echoed on it.
+            const GardeValeur pause(cycle.DialogueEnCours, false);
+            m_station.AffichezMessage(true, messages.message(12), QString());
+            horloge.AttendreSecondes(2.5);
+        }
         m_station.AffichezMessage(true, messages.message(8), messages.message(9));
     }
 }

@@ -1,5 +1,6 @@
 #include "maintenance/MenuClavierMaintenance.h"
 
+#include "core/Activites.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "data/Base.h"
@@ -39,6 +40,9 @@ MenuClavierMaintenance::MenuClavierMaintenance(Station& station, CommandesFormul
 
 void MenuClavierMaintenance::OuvrirMenuMaintenance()
 {
+    // The menu, its refill and its emptying are one activity: service keys
+    // and stop requests wait for its end.
+    const Activites::Garde activite(m_station.activites);
     if (m_station.parametres.EcranTactile && m_ecranTactile) {
         m_ecranTactile->ouvrirMaintenance();
         return;

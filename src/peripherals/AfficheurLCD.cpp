@@ -51,25 +51,35 @@ AfficheurLCD::AfficheurLCD(PortParallele& port, Horloge& horloge)
 {
 }
 
-void AfficheurLCD::InitialiserLCD()
+QList<AfficheurLCD::Pas> AfficheurLCD::InitialiserLCD()
 {
-    m_port.Out32(Port, 0);
-    m_horloge.attendreMs(AttenteReinitialisationMs);
-    CommandeLCD(40);
-    CommandeLCD(12);
-    CommandeLCD(6);
-    CommandeLCD(1);
+    return { { Pas::Reinitialisation, 0, AttenteReinitialisationMs }, CommandeLCD(40), CommandeLCD(12), CommandeLCD(6),
+        CommandeLCD(1) };
 }
 
-void AfficheurLCD::CommandeLCD(uint8_t valeur)
+AfficheurLCD::Pas AfficheurLCD::CommandeLCD(uint8_t valeur)
 {
-    envoyer(valeur, SelectionCommande);
-    m_horloge.attendreMs(AttenteCommandeMs);
+    return { Pas::Commande, valeur, AttenteCommandeMs };
 }
 
-void AfficheurLCD::DonneeLCD(uint8_t valeur)
+AfficheurLCD::Pas AfficheurLCD::DonneeLCD(uint8_t valeur)
 {
-    envoyer(valeur, SelectionDonnee);
+    return { Pas::Donnee, valeur, 0 };
+}
+
+void AfficheurLCD::executer(const Pas& pas)
+{
+    switch (pas.genre) {
+    case Pas::Reinitialisation:
+        m_port.Out32(Port, 0);
+        return;
+    case Pas::Commande:
+        envoyer(pas.valeur, SelectionCommande);
+        return;
+    case Pas::Donnee:
+        envoyer(pas.valeur, SelectionDonnee);
+        return;
+    }
 }
 
 void AfficheurLCD::envoyer(uint8_t valeur, uint8_t selection)

@@ -1,35 +1,95 @@
 #include "peripherals/SortieLCD.h"
 
-#include "peripherals/AfficheurLCD.h"
+#include "core/Horloge.h"
+#include "core/Minuterie.h"
 #include "peripherals/TexteLCD.h"
 
-SortieLCD::SortieLCD(AfficheurLCD& afficheur)
-    : m_afficheur(afficheur)
+#include <chrono>
+#include <thread>
+
+SortieLCD::SortieLCD(AfficheurLCD& afficheur, QObject* parent)
+    : QObject(parent)
+    , m_afficheur(afficheur)
+    , m_pause(afficheur.horloge().creerMinuterie(this))
 {
+    connect(m_pause, &Minuterie::tic, this, [this] {
+        m_pause->stop();
+        avancer();
+    });
 }
+
+SortieLCD::~SortieLCD() = default;
 
 void SortieLCD::afficher(const QString& ligne1, const QString& ligne2)
 {
-    if (m_enCours) {
-        m_enAttente = std::make_pair(ligne1, ligne2);
-        return;
-    }
-    m_enCours = true;
-    envoyer(ligne1, ligne2);
-    while (m_enAttente) {
-        const auto [suivante1, suivante2] = *std::exchange(m_enAttente, std::nullopt);
-        envoyer(suivante1, suivante2);
-    }
-    m_enCours = false;
+    m_enAttente = std::make_pair(ligne1, ligne2);
+    if (!envoiEnCours())
+        prendreSuivant();
 }
 
-void SortieLCD::envoyer(const QString& ligne1, const QString& ligne2)
+void SortieLCD::initialiser()
 {
-    m_afficheur.InitialiserLCD();
+    if (!envoiEnCours())
+        commencer(AfficheurLCD::InitialiserLCD());
+}
+
+QList<AfficheurLCD::Pas> SortieLCD::etapesMessage(const QString& ligne1, const QString& ligne2)
+{
+    QList<AfficheurLCD::Pas> pas = AfficheurLCD::InitialiserLCD();
     for (const EnvoiLCD& envoi : TexteLCD::composer(ligne1, ligne2)) {
-        if (envoi.genre == EnvoiLCD::Commande)
-            m_afficheur.CommandeLCD(envoi.valeur);
-        else
-            m_afficheur.DonneeLCD(envoi.valeur);
+        pas.append(envoi.genre == EnvoiLCD::Commande ? AfficheurLCD::CommandeLCD(envoi.valeur)
+                                                     : AfficheurLCD::DonneeLCD(envoi.valeur));
+    }
+    return pas;
+}
+
+bool SortieLCD::prendreSuivant()
+{
+    if (!m_enAttente)
+        return false;
+    const auto [ligne1, ligne2] = *std::exchange(m_enAttente, std::nullopt);
+    commencer(etapesMessage(ligne1, ligne2));
+    return true;
+}
+
+void SortieLCD::commencer(QList<AfficheurLCD::Pas> pas)
+{
+    m_pas = std::move(pas);
+    m_indice = 0;
+    avancer();
+}
+
+// Writes steps until one asks for a pause; the timer resumes after it.
+void SortieLCD::avancer()
+{
+    while (envoiEnCours()) {
+        const AfficheurLCD::Pas& pas = m_pas.at(m_indice++);
+        m_afficheur.executer(pas);
+        if (pas.attenteMs > 0) {
+            m_pause->setInterval(pas.attenteMs);
+            m_pause->start();
+            return;
+        }
+    }
+    prendreSuivant();
+}
+
+void SortieLCD::terminerEnvoi()
+{
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    if (m_pause->isActive())
+        pause(m_pause->interval());
+    m_pause->stop();
+    for (;;) {
+        while (envoiEnCours()) {
+            const AfficheurLCD::Pas& pas = m_pas.at(m_indice++);
+            m_afficheur.executer(pas);
+            pause(pas.attenteMs);
+        }
+        if (!m_enAttente)
+            return;
+        const auto [ligne1, ligne2] = *std::exchange(m_enAttente, std::nullopt);
+        m_pas = etapesMessage(ligne1, ligne2);
+        m_indice = 0;
     }
 }

@@ -2,11 +2,14 @@
 
 #include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"
+#include "data/DonneesDemo.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+
+#include <csignal>
 
 // The station program as a user starts it.
 class TestApplication : public QObject
@@ -37,6 +40,12 @@ private:
         }
         return { processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
             QString::fromLocal8Bit(processus.readAllStandardOutput()), QString::fromLocal8Bit(processus.readAllStandardError()) };
+    }
+
+    static QString running(const QString& dossier)
+    {
+        return FnVeradav::LireIniString(dossier + QStringLiteral("/RUNAUTO.INI"), QStringLiteral("Application"),
+            QStringLiteral("Running"), QString());
     }
 
 private slots:
@@ -113,6 +122,56 @@ private slots:
         QCOMPARE(FnVeradav::LireIniInteger(dossier.chemin(QStringLiteral("automat.ini")), QStringLiteral("Machine"),
                      QStringLiteral("NbMachine"), 0),
             3);
+    }
+
+    // A service manager's stop (SIGTERM) or Ctrl+C (SIGINT), in service or
+    // in the middle of the start-up delay: the orderly end, exit code 0,
+    // run state NON, the automaton library closed once it was opened.
+    void signalDArretTermineEnOrdre_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("tempoDemarrage");
+        QTest::addColumn<int>("apresMs");
+        QTest::newRow("SIGTERM en service") << SIGTERM << false << 3000;
+        QTest::newRow("SIGINT en service") << SIGINT << false << 3000;
+        QTest::newRow("SIGTERM pendant la tempo de demarrage") << SIGTERM << true << 500;
+    }
+
+    void signalDArretTermineEnOrdre()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, tempoDemarrage);
+        QFETCH(int, apresMs);
+        DossierStation racine;
+        const QString demo = racine.chemin(QStringLiteral("demo"));
+        QString raison;
+        QVERIFY2(DonneesDemo::creerDossier(demo, &raison), qPrintable(raison));
+        if (tempoDemarrage) {
+            QVERIFY(FnVeradav::EcrireIniString(demo + QStringLiteral("/automat.ini"), QStringLiteral("Machine"),
+                QStringLiteral("TempoDemmarrage"), QStringLiteral("OUI")));
+        }
+        QProcess processus;
+        QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        processus.setProcessEnvironment(environnement);
+        processus.start(programme, { QStringLiteral("--demo"), demo });
+        QVERIFY(processus.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return running(demo) == QLatin1String("OUI"); }, 30000));
+        QTest::qWait(apresMs);
+
+        ::kill(static_cast<pid_t>(processus.processId()), signal);
+        const bool fini = processus.waitForFinished(15000);
+        if (!fini)
+            processus.kill();
+        QVERIFY(fini);
+        QCOMPARE(processus.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(processus.exitCode(), 0);
+        QCOMPARE(running(demo), QStringLiteral("NON"));
+        if (tempoDemarrage)
+            return;
+        QFile journal(demo + QStringLiteral("/simulateur.log"));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QVERIFY(journal.readAll().contains("close_grafcet"));
     }
 
     void optionsIncompatiblesOuDossierAbsent_data()

@@ -53,7 +53,9 @@ private slots:
         SortieLCD sortie(lcd);
         // Something on the display first: each message must replace it.
         sortie.afficher(QStringLiteral("XXXXXXXXXXXXXXXXXXXX"), QStringLiteral("YYYYYYYYYYYYYYYYYYYY"));
+        horloge.avancer(100);
         sortie.afficher(ligne1, ligne2);
+        horloge.avancer(100);
 
         DecodeurLCD decodeur;
         // Records may arrive cut anywhere.

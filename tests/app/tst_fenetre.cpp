@@ -298,7 +298,7 @@ private slots:
         QTest::keyClick(banc.fenetre.get(), Qt::Key_T, Qt::ShiftModifier);
 
         QCOMPARE(cycleVente.appels, QList<bool> { true });
-        QCOMPARE(banc.station.UtilisateurCourant.Quota, 83);
+        QCOMPARE(banc.station.UtilisateurCourant.Quota, 5);
         QTEST(banc.fenetre->panneauClavier()->isEnabled(), "panneauActif");
         QVERIFY(!banc.station.cycle.TraitementEnCours);
     }

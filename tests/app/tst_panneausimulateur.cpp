@@ -83,10 +83,12 @@ private slots:
             { { QStringLiteral("Employé connu"), QStringLiteral("0410007919") } });
 
         sortie.afficher(QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
+        horloge.avancer(100);
         panneau.actualiser();
         QCOMPARE(panneau.ligneLCD(0), QStringLiteral("PASSEZ VOTRE BADGE !"));
         // Only what was written since is read again.
         sortie.afficher(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !"));
+        horloge.avancer(100);
         panneau.actualiser();
         QCOMPARE(panneau.ligneLCD(0), QStringLiteral("BADGE NON RECONNU ! "));
 

@@ -210,14 +210,19 @@ private slots:
         QCOMPARE(valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toInt(), stock + 4);
     }
 
+    // The display's bytes follow the screen within a few timer steps.
     void lcdSuitLAffichage()
     {
         QFile fichier(m_station->chemin(QStringLiteral("lcd.bin")));
         QVERIFY(fichier.open(QIODevice::ReadOnly));
         DecodeurLCD decodeur;
-        decodeur.lireEnregistrements(fichier.readAll());
-        const QString texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
-        QCOMPARE(decodeur.ligne(0) + decodeur.ligne(1), texte);
+        QString texte;
+        const auto suit = [&] {
+            decodeur.lireEnregistrements(fichier.readAll());
+            texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
+            return decodeur.ligne(0) + decodeur.ligne(1) == texte;
+        };
+        QVERIFY2(QTest::qWaitFor(suit, 2000), qPrintable(decodeur.ligne(0) + decodeur.ligne(1) + QStringLiteral(" / ") + texte));
     }
 };
 

@@ -230,7 +230,8 @@ private slots:
         QCOMPARE(banc.ecouleMs(), finMs);
         QVERIFY(banc.station.cycle.SaisieClavier.isEmpty());
         QVERIFY(banc.station.cycle.SaisieChiffres.isEmpty());
-        QVERIFY(banc.station.cycle.DialogueEnCours);
+        // The echo of keys ends with the dialog.
+        QVERIFY(!banc.station.cycle.DialogueEnCours);
     }
 
     void allemandChoisiRechargeLeCatalogue()

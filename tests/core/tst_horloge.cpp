@@ -3,8 +3,12 @@
 #include "core/Minuterie.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 class TestHorloge : public QObject
 {
@@ -105,6 +109,85 @@ private slots:
         QVERIFY(horloge.attendreQue([&] { return fait; }, 5000));
         QVERIFY(reel.elapsed() < 4000);
         QVERIFY(!horloge.attendreQue([] { return false; }, 60));
+    }
+
+    // A local peer that answers 50 ms of real time after the connection is
+    // seen inside a 30-second virtual wait, which does not run to its end.
+    void attenteVirtuelleVoitUnPairReel()
+    {
+        HorlogeVirtuelle horloge(depart);
+        QTcpServer serveur;
+        QVERIFY(serveur.listen(QHostAddress::LocalHost));
+        connect(&serveur, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* client = serveur.nextPendingConnection();
+            QTimer::singleShot(50, client, [client] { client->write("220 pret\r\n"); });
+        });
+        QTcpSocket socket;
+        const Horloge::AttenteReelle pair(horloge);
+        socket.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
+
+        QVERIFY(horloge.attendreQue([&] { return socket.canReadLine(); }, 30000));
+        QCOMPARE(socket.readLine(), QByteArray("220 pret\r\n"));
+        QVERIFY(depart.msecsTo(horloge.maintenant()) < 30000);
+    }
+
+    // Without a real peer waited on, virtual waits cost no real time, even
+    // with real sockets open; with one that stays silent, a wait spends its
+    // bounded real slice, then runs in virtual time to its deadline.
+    void attenteVirtuelleSansPairReelNeCouteRien_data()
+    {
+        QTest::addColumn<bool>("pairAttendu");
+        QTest::addColumn<qint64>("reelMinMs");
+        QTest::addColumn<qint64>("reelMaxMs");
+        QTest::newRow("aucun pair attendu") << false << qint64(0) << qint64(150);
+        QTest::newRow("pair muet") << true << qint64(200) << qint64(2000);
+    }
+
+    void attenteVirtuelleSansPairReelNeCouteRien()
+    {
+        QFETCH(bool, pairAttendu);
+        QFETCH(qint64, reelMinMs);
+        QFETCH(qint64, reelMaxMs);
+        HorlogeVirtuelle horloge(depart);
+        horloge.setTrancheReelleMs(200);
+        QTcpServer serveur;
+        QVERIFY(serveur.listen(QHostAddress::LocalHost));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
+        Minuterie* minuterie = horloge.creerMinuterie(this);
+        minuterie->setInterval(100);
+        minuterie->start();
+        std::optional<Horloge::AttenteReelle> pair;
+        if (pairAttendu)
+            pair.emplace(horloge);
+
+        QElapsedTimer reel;
+        reel.start();
+        QVERIFY(!horloge.attendreQue([&] { return socket.canReadLine(); }, 30000));
+
+        QVERIFY2(reel.elapsed() >= reelMinMs && reel.elapsed() <= reelMaxMs, qPrintable(QString::number(reel.elapsed())));
+        QCOMPARE(depart.msecsTo(horloge.maintenant()), 30000);
+        delete minuterie;
+    }
+
+    // Once the station stops, waits return at once on either clock, a wait
+    // in progress included.
+    void arretDemandeRendLesAttentes()
+    {
+        HorlogeVirtuelle virtuelle(depart);
+        virtuelle.programmer(1000, [&] { virtuelle.demanderArret(); });
+        QVERIFY(!virtuelle.attendreQue([] { return false; }, 60000));
+        QCOMPARE(depart.msecsTo(virtuelle.maintenant()), 1000);
+        QVERIFY(!virtuelle.attendreQue([] { return false; }, 60000));
+        QCOMPARE(depart.msecsTo(virtuelle.maintenant()), 1000);
+
+        HorlogeSysteme systeme;
+        QTimer::singleShot(30, this, [&] { systeme.demanderArret(); });
+        QElapsedTimer reel;
+        reel.start();
+        QVERIFY(!systeme.attendreQue([] { return false; }, 10000));
+        systeme.AttendreSecondes(10);
+        QVERIFY(reel.elapsed() < 2000);
     }
 
     // Must stay last: it asks the application to quit.

@@ -199,6 +199,23 @@ private slots:
         QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 1);
     }
 
+    // The switch-off never acts inside a running cycle (its handler would
+    // cut the reader's supply under the user's dialog): it waits for the
+    // cycle to end.
+    void extinctionAttendLaFinDeLActivite()
+    {
+        ScenarioStation s;
+        s.chargerAutomate();
+        s.demarrerBoucle();
+        {
+            const Activites::Garde cycle(s.station.activites);
+            s.horloge.avancer(240000);
+            QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 0);
+        }
+        s.horloge.avancer(181000);
+        QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 1);
+    }
+
     void resetLecteurToutesLes12000Tics()
     {
         ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("ResetLecteur=OUI\n")));

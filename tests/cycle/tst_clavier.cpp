@@ -12,29 +12,17 @@
 
 namespace {
 
-// Records what the service keys asked, and the dispense flag seen meanwhile.
+// Records what the service keys asked.
 class ActionsEspion : public ActionsService
 {
 public:
-    explicit ActionsEspion(const Station& station)
-        : m_station(station)
-    {
-    }
+    explicit ActionsEspion(const Station&) {}
 
-    void distributionService() override
-    {
-        ++distributions;
-        traitementPendant = m_station.cycle.TraitementEnCours;
-    }
-
+    void distributionService() override { ++distributions; }
     void quitter(bool afficherHorsService) override { sorties.append(afficherHorsService); }
 
     int distributions = 0;
-    bool traitementPendant = false;
     QList<bool> sorties;
-
-private:
-    const Station& m_station;
 };
 
 // A scripted input step: "<E>" Enter (release), "<KE>" keypad Enter,
@@ -205,8 +193,6 @@ private slots:
         banc.station.cycle.TraitementEnCours = traitementAvant;
         QVERIFY(banc.clavier.touchePressee(touche, 0, source));
         QTEST(banc.actions.distributions, "distributions");
-        if (banc.actions.distributions)
-            QVERIFY(banc.actions.traitementPendant);
         QCOMPARE(banc.station.cycle.TraitementEnCours, traitementAvant);
         QVERIFY(banc.actions.sorties.isEmpty());
     }

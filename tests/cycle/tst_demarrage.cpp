@@ -218,24 +218,58 @@ private slots:
         QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
     }
 
-    void baseInaccessible()
+    // A database that cannot be opened at start-up (server late at boot)
+    // leaves the station out of order, its service loop alive: once the
+    // database answers, the station goes into service by itself.
+    void baseInaccessiblePuisRetrouvee()
     {
         ScenarioStation s;
         // A folder where the database file should be: it cannot be opened.
         s.base.reset();
         s.station.setBase(nullptr);
         const QString fichier = s.station.chemin(QStringLiteral("EPI.db"));
-        QVERIFY(QFile::remove(fichier));
+        const QString copie = s.station.chemin(QStringLiteral("EPI.copie"));
+        QVERIFY(QFile::rename(fichier, copie));
         QVERIFY(QDir().mkdir(fichier));
         Demarreur d(s);
+        s.boucle->services().reprendreBase = [&] { d.demarrage->reprendreBase(); };
 
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnPanne);
         QVERIFY(s.station.MachineEnPanne);
         QVERIFY(s.ecran.aAffiche(QStringLiteral("PROBLEME DE RESEAU"), QString()));
         QCOMPARE(s.afficheur.ligne1(), QStringLiteral("Problème de base de donnée"));
         QCOMPARE(d.running(), QStringLiteral("NON"));
-        QVERIFY(!s.boucle->TimerLectureCarte()->isActive());
+        QVERIFY(s.boucle->TimerLectureCarte()->isActive());
         QVERIFY(!d.fenetre.lampe);
+
+        s.horloge.avancer(60000);
+        QVERIFY(s.station.MachineEnPanne);
+
+        QVERIFY(QDir().rmdir(fichier));
+        QVERIFY(QFile::rename(copie, fichier));
+        s.horloge.avancer(31000);
+        QVERIFY(!s.station.MachineEnPanne);
+        QVERIFY(s.station.base() && s.station.base()->estOuverte());
+        QCOMPARE(d.running(), QStringLiteral("OUI"));
+        QVERIFY(d.fenetre.lampe);
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.MessageAttente());
+    }
+
+    // The stop request is read while the station is out of order too.
+    void stopPendantLaPanne()
+    {
+        ScenarioStation s;
+        s.base.reset();
+        s.station.setBase(nullptr);
+        const QString fichier = s.station.chemin(QStringLiteral("EPI.db"));
+        QVERIFY(QFile::remove(fichier));
+        QVERIFY(QDir().mkdir(fichier));
+        Demarreur d(s);
+        QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnPanne);
+
+        QVERIFY(FnVeradav::EcrireIniString(s.station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("STOP"), QStringLiteral("OUI")));
+        s.horloge.avancer(31000);
+        QCOMPARE(s.codesSortie, QList<int> { 0 });
     }
 
     void uneSeuleInstanceParDossier()

@@ -233,6 +233,31 @@ private slots:
         QVERIFY(s.station.cycle.SaisieChiffres.isEmpty());
         QVERIFY(s.cycleVente.appels.isEmpty());
     }
+
+    // The exit key inside the enrolment dialog: the dialog ends at once
+    // (no waiting to its deadline), then the station, once, in order.
+    void sortieDansLeDialogueDEnrolement()
+    {
+        ScenarioStation s(iniBadge(QStringLiteral("Initialisation=OUI\n")));
+        s.chargerAutomate();
+        s.demarrerBoucle();
+        s.horloge.programmer(1000, [&] { s.lecteur.trames.enqueue(QStringLiteral("1A2B3C4D")); });
+        QDateTime ouvert;
+        QDateTime ferme;
+        s.horloge.programmer(6000, [&] {
+            ouvert = s.horloge.maintenant();
+            QVERIFY(s.station.cycle.DialogueEnCours);
+            s.arret.demander(true);
+        });
+        s.horloge.attendreQue([&] { return !s.codesSortie.isEmpty(); }, 60000);
+        ferme = s.horloge.maintenant();
+
+        QCOMPARE(s.codesSortie, QList<int> { 0 });
+        QVERIFY(ouvert.isValid());
+        QVERIFY2(ouvert.msecsTo(ferme) < 1000, qPrintable(QString::number(ouvert.msecsTo(ferme))));
+        QVERIFY(!s.station.cycle.DialogueEnCours);
+        QCOMPARE(s.valeur(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs WHERE NoBadge = '439041101'")).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIdentification)

@@ -340,6 +340,32 @@ private slots:
         QVERIFY(m.station.cycle.SaisieClavier.isEmpty());
         QCOMPARE(m.commandes.ordres.last(), QStringLiteral("sans panneau"));
     }
+
+    // The menu is one activity: a stop asked for meanwhile ends its waits at
+    // once, nothing is emptied, and the stop itself runs once the menu is over.
+    void arretPendantLeMenu()
+    {
+        Maintenance m;
+        m.armoire(1, QStringLiteral("ETAGE"), 1);
+        m.article(1001, 10);
+        m.toutCharger(1, 4, 1001, 1001);
+        m.touches(1000, { QStringLiteral("9") });
+        m.touches(2000, { QStringLiteral("0") });
+        bool arretPendant = true;
+        m.horloge.programmer(2500, [&] {
+            m.arret.demander(false);
+            arretPendant = !m.codesSortie.isEmpty();
+        });
+        m.touches(2600, { QStringLiteral("2") });
+        const QDateTime debut = m.horloge.maintenant();
+        m.menuClavier.OuvrirMenuMaintenance();
+        QVERIFY(debut.msecsTo(m.horloge.maintenant()) < 5000);
+        QVERIFY(!arretPendant);
+        QCOMPARE(m.charges(1), 36);
+        QCOMPARE(m.stock(1001), 10);
+        QVERIFY(m.codesSortie.isEmpty());
+        QTRY_COMPARE(m.codesSortie, QList<int> { 0 });
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMenuMaintenance)

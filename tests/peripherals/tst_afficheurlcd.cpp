@@ -11,6 +11,7 @@
 #include "peripherals/SortieLCD.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -118,28 +119,32 @@ private slots:
         const DossierStation& dossier = lcdSimule.dossier;
         AfficheurLCD& lcd = lcdSimule.lcd;
 
-        if (commande)
-            lcd.CommandeLCD(static_cast<uint8_t>(valeur));
-        else
-            lcd.DonneeLCD(static_cast<uint8_t>(valeur));
+        const auto octet = static_cast<uint8_t>(valeur);
+        lcd.executer(commande ? AfficheurLCD::CommandeLCD(octet) : AfficheurLCD::DonneeLCD(octet));
 
         QList<int> ports;
         QCOMPARE(lireLcdBin(dossier, &ports), attendus);
         QCOMPARE(ports, QList<int>(attendus.size(), 888));
     }
 
-    void commandeAttendDeuxMillisecondesDonneeNAttendPas()
+    // The controller's pauses (16 ms after the reset, 2 ms after each
+    // command, none after a character) are kept by the clock's timers.
+    void pausesDuControleurTenuesParLaMinuterie()
     {
         HorlogeVirtuelle horloge(Depart);
         PortEnregistre port(horloge);
         AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
 
-        lcd.CommandeLCD(1);
-        lcd.DonneeLCD(65);
-        lcd.DonneeLCD(66);
+        sortie.afficher(QStringLiteral("AB"), QString());
+        horloge.avancer(100);
 
-        QCOMPARE(port.instants, QList<qint64>(6, 0) + QList<qint64>(12, 2));
-        QCOMPARE(Depart.msecsTo(horloge.maintenant()), 2);
+        QCOMPARE(port.octets.mid(0, initialisation().size()), initialisation());
+        QCOMPARE(port.ports, QList<int>(port.octets.size(), 888));
+        const QList<qint64> attendus = QList<qint64> { 0 } + QList<qint64>(6, 16) + QList<qint64>(6, 18)
+            + QList<qint64>(6, 20) + QList<qint64>(6, 22) + QList<qint64>(12, 24);
+        QCOMPARE(port.instants.mid(0, attendus.size()), attendus);
+        QVERIFY(!sortie.envoiEnCours());
     }
 
     void initialisationRemetAZeroAttend16MsPuisQuatreCommandes()
@@ -147,15 +152,64 @@ private slots:
         HorlogeVirtuelle horloge(Depart);
         PortEnregistre port(horloge);
         AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
 
-        lcd.InitialiserLCD();
+        sortie.initialiser();
+        horloge.avancer(100);
 
         QCOMPARE(port.octets, initialisation());
-        QCOMPARE(port.ports, QList<int>(port.octets.size(), 888));
         const QList<qint64> attendus = QList<qint64> { 0 } + QList<qint64>(6, 16) + QList<qint64>(6, 18)
             + QList<qint64>(6, 20) + QList<qint64>(6, 22);
         QCOMPARE(port.instants, attendus);
-        QCOMPARE(Depart.msecsTo(horloge.maintenant()), 24);
+    }
+
+    // Showing a message returns at once: no event, no timer and no time
+    // passes inside the call; the bytes follow on the clock's timers.
+    void afficherRevientAussitotSansBoucleDEvenements()
+    {
+        HorlogeVirtuelle horloge(Depart);
+        PortEnregistre port(horloge);
+        AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
+        bool evenementServi = false;
+        QTimer::singleShot(0, &sortie, [&] { evenementServi = true; });
+        bool scripteServi = false;
+        horloge.programmer(0, [&] { scripteServi = true; });
+
+        sortie.afficher(QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("10:00"));
+
+        QVERIFY(!evenementServi);
+        QVERIFY(!scripteServi);
+        QCOMPARE(Depart.msecsTo(horloge.maintenant()), 0);
+        QCOMPARE(port.octets, Octets { 0 });
+        QVERIFY(sortie.envoiEnCours());
+        horloge.avancer(100);
+        QVERIFY(!sortie.envoiEnCours());
+        QCOMPARE(port.octets.size(), initialisation().size() + 6 * 41);
+    }
+
+    // A station that ends sends what was under way and its last text whole,
+    // without an event loop.
+    void terminerEnvoiEcritToutAussitot()
+    {
+        HorlogeVirtuelle horloge(Depart);
+        PortEnregistre port(horloge);
+        AfficheurLCD lcd(port, horloge);
+        SortieLCD sortie(lcd);
+        sortie.afficher(QStringLiteral("A"), QString());
+        sortie.afficher(QStringLiteral("HORS SERVICE"), QString());
+
+        sortie.terminerEnvoi();
+
+        QVERIFY(!sortie.envoiEnCours());
+        PortEnregistre attendu(horloge);
+        AfficheurLCD reference(attendu, horloge);
+        SortieLCD sortieReference(reference);
+        sortieReference.afficher(QStringLiteral("A"), QString());
+        horloge.avancer(100);
+        sortieReference.afficher(QStringLiteral("HORS SERVICE"), QString());
+        horloge.avancer(100);
+        QCOMPARE(port.octets, attendu.octets);
     }
 
     void messageReinitialiseEfface20CaracteresLigneSuivante20Caracteres()
@@ -169,6 +223,7 @@ private slots:
         afficheur.ajouterSortie(&sortie);
 
         station.AffichezMessage(true, QStringLiteral("PASSEZ VOTRE BADGE !"), QStringLiteral("      10:00:00"));
+        lcdSimule.horloge.avancer(100);
 
         Octets attendus = initialisation();
         for (QChar c : QStringLiteral("PASSEZ VOTRE BADGE !"))
@@ -187,6 +242,7 @@ private slots:
         SortieLCD sortie(lcd);
 
         sortie.afficher(QString(), QString());
+        horloge.avancer(100);
 
         QCOMPARE(port.octets, initialisation());
     }
@@ -206,12 +262,15 @@ private slots:
         });
 
         sortie.afficher(QStringLiteral("A"), QString());
+        horloge.avancer(200);
 
         PortEnregistre attendu(horloge);
         AfficheurLCD reference(attendu, horloge);
         SortieLCD sortieReference(reference);
         sortieReference.afficher(QStringLiteral("A"), QString());
+        horloge.avancer(100);
         sortieReference.afficher(QStringLiteral("C"), QString());
+        horloge.avancer(100);
         QCOMPARE(port.octets, attendu.octets);
     }
 
@@ -249,6 +308,7 @@ private slots:
 
         for (qsizetype i = 0; i + 1 < messages.size(); i += 2) {
             sortie.afficher(messages[i], messages[i + 1]);
+            lcdSimule.horloge.avancer(100);
             QVERIFY(ecran.lireFichier(dossier.chemin(QStringLiteral("lcd.bin"))));
         }
 

@@ -43,8 +43,9 @@ private slots:
         PortParalleleInpout port(station);
         QVERIFY(port.estCharge());
         AfficheurLCD lcd(port, horloge);
-        lcd.InitialiserLCD();
-        lcd.DonneeLCD('A');
+        for (const AfficheurLCD::Pas& pas : AfficheurLCD::InitialiserLCD())
+            lcd.executer(pas);
+        lcd.executer(AfficheurLCD::DonneeLCD('A'));
         qunsetenv("VOVIZUDE_PARPORT");
 
         QVERIFY(dossier.erreursJournal().isEmpty());
