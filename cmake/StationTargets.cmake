@@ -1,7 +1,12 @@
-# Our own code is compiled with every warning as an error; third-party
-# headers come in as system includes so their warnings stay theirs.
+# Our own code is compiled with every warning; the developer build and the
+# test script make them errors (VOVIZUDE_WERROR), a packager's newer compiler
+# does not fail on a new warning. Third-party headers come in as system
+# includes so their warnings stay theirs.
 function(station_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(VOVIZUDE_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # One static library per subsystem folder, made of every source in it.

@@ -59,6 +59,11 @@ int port()
 
 } // namespace
 
+extern "C" int32_t vovizude_version_abi(void)
+{
+    return INPOUT_ABI_VERSION;
+}
+
 extern "C" void Out32(int16_t adresse, int16_t valeur)
 {
     unsigned char octet = static_cast<unsigned char>(valeur & 0xFF);

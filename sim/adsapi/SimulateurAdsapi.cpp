@@ -88,6 +88,11 @@ int32_t executer(const char* point, std::initializer_list<long> arguments, Actio
 
 extern "C" {
 
+int32_t vovizude_version_abi(void)
+{
+    return ADSAPI_ABI_VERSION;
+}
+
 int32_t DRV_DeviceGetNumOfList(int16_t* nombre)
 {
     return executer("DRV_DeviceGetNumOfList", {}, [=] {

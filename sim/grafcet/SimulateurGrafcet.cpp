@@ -114,6 +114,11 @@ int32_t fermerTrappe()
 
 extern "C" {
 
+int32_t vovizude_version_abi(void)
+{
+    return GRAFCET_ABI_VERSION;
+}
+
 int32_t init_grafcet(int32_t mode)
 {
     return executer("init_grafcet", { mode }, [] { return 0; });

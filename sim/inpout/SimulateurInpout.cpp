@@ -11,6 +11,11 @@
 
 #include <cstdio>
 
+extern "C" int32_t vovizude_version_abi(void)
+{
+    return INPOUT_ABI_VERSION;
+}
+
 extern "C" void Out32(int16_t port, int16_t valeur)
 {
     const auto numero = static_cast<uint16_t>(port);

@@ -2,9 +2,6 @@
 
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
-#include "app/PanneauSimulateur.h"
-#include "app/PreparationDemo.h"
-#include "app/PresentateurBadges.h"
 #include "app/SignauxArret.h"
 #include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
@@ -17,7 +14,10 @@
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
 #include "cycle/InstanceUnique.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/PanneauSimulateur.h"
+#include "demo/PreparationDemo.h"
+#include "demo/PresentateurBadges.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TexteAffichage.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ class CadreLcd : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int Colonnes = 20;
+    static constexpr int Colonnes = LargeurLigne;
 
     explicit CadreLcd(QWidget* parent = nullptr);
 

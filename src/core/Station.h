@@ -14,7 +14,7 @@ class Base;
 class Horloge;
 
 // The one context of a running station: what the whole process shares.
-// Parts receive it (or the pieces they need) by reference.
+// Each subsystem receives it (or the pieces it needs) by reference.
 class Station
 {
 public:

@@ -7,12 +7,6 @@
 #include "cycle/SourceTrames.h"
 #include "hardware/Automate.h"
 
-namespace {
-
-constexpr int MessageHorsService = 21;
-
-} // namespace
-
 ArretStation::ArretStation(Station& station, Ecran& ecran, Terminer terminer)
     : m_station(station)
     , m_ecran(ecran)
@@ -43,7 +37,7 @@ void ArretStation::arreter(bool afficherHorsService)
     if (m_automate)
         m_automate->close_grafcet();
     if (afficherHorsService)
-        m_station.AffichezMessage(true, m_station.catalogue.message(MessageHorsService), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::HorsService), QString());
     if (m_source)
         m_source->fermer();
     if (m_terminer)

@@ -32,9 +32,6 @@ enum TypeLecteur
     LecteurCarteMotorise = 7,
 };
 
-constexpr int MessagePatientezSvp = 30;
-constexpr int MessagePatientez = 44;
-constexpr int MessagePasAcces = 16;
 constexpr int SecondesRefus = 5;
 constexpr int AttenteRetraitCleMs = 10000;
 
@@ -205,7 +202,7 @@ bool BoucleService::arretDemande()
 void BoucleService::resetLecteur()
 {
     m_compteurResetLecteur = 0;
-    m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientezSvp), QString());
+    m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::PatientezSvp), QString());
     raz_tpv(0);
     m_station.horloge().AttendreSecondes(1);
     raz_tpv(1);
@@ -330,7 +327,7 @@ void BoucleService::cycleVente(const QString& trame)
         m_station.horloge().AttendreSecondes(1.5);
     }
 
-    m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientez), QString());
+    m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::Patientez), QString());
     Identification* identification = m_services.identification;
     const QString reponse = identification && !badge.isEmpty() ? identification->BadgeIndentifie(badge) : QString();
 
@@ -339,7 +336,7 @@ void BoucleService::cycleVente(const QString& trame)
         if (!badge.isEmpty() && identification->BadgeMaintenance(badge))
             ouvrirMaintenance();
         else if (reponse == QLatin1String(Identification::PasAccesMachine))
-            refuser(m_station.catalogue.message(MessagePasAcces), QString());
+            refuser(m_station.catalogue.message(Catalogue::PasDePermission), QString());
         else if (m_station.parametres.Initialisation && !badge.isEmpty() && m_services.enrolement)
             m_services.enrolement->InitialisationBadge(badge);
         else

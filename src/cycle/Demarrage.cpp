@@ -25,7 +25,6 @@ namespace {
 
 constexpr int SaisieMatricule = 4;
 
-constexpr int MessagePatientezSvp = 30;
 constexpr int ParametreSps = 30;
 const QString ContexteInit = QStringLiteral("Init");
 
@@ -143,7 +142,7 @@ void Demarrage::activerFormulaire()
     if (parametres.TempoDemmarrage) {
         if (boucle)
             boucle->TimerLectureCarte()->stop();
-        m_station.AffichezMessage(true, m_station.catalogue.message(MessagePatientezSvp), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::PatientezSvp), QString());
         m_station.horloge().AttendreSecondes(SecondesTempoDemarrage);
     }
     // The service loop runs from here on, out of order or not: it reads the

@@ -4,6 +4,7 @@
 #include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
+#include "core/TexteAffichage.h"
 #include "cycle/FenetreStation.h"
 #include "cycle/Langue.h"
 #include "data/Base.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int SecondesParJour = 24 * 60 * 60;
-constexpr int LargeurLigne = 20;
 
 } // namespace
 
@@ -45,7 +45,7 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
     }
     EtatCycle& cycle = m_station.cycle;
     activerClavier(true);
-    m_station.AffichezMessage(true, m_station.catalogue.message(4), m_station.catalogue.message(5));
+    m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::InitialisationBadge), m_station.catalogue.message(Catalogue::TapezVotreCode));
     const GardeValeur dialogue(cycle.DialogueEnCours, true);
     cycle.viderSaisies();
     m_nomAffiche = false;
@@ -72,7 +72,7 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
             AffichezNomSalarie(cycle.SaisieChiffres);
         if (cycle.SaisieClavier.contains(QLatin1String("OK"))) {
             const bool enregistre = EnregristrerNoBadge(cycle.SaisieChiffres, badge);
-            m_station.AffichezMessage(true, m_station.catalogue.message(enregistre ? 6 : 7), QString());
+            m_station.AffichezMessage(true, m_station.catalogue.message(enregistre ? Catalogue::EnregistrementOk : Catalogue::MatriculeInvalide), QString());
             horloge.AttendreSecondes(2);
             m_station.afficherAttente();
             break;

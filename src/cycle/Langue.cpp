@@ -7,7 +7,6 @@ namespace Langue {
 namespace {
 
 constexpr int TypeSaisieMatricule = 4;
-constexpr int MessageTapezCode = 5;
 
 } // namespace
 
@@ -21,7 +20,7 @@ void ChargerLangue(Station& station, const QString& code)
 void appliquerMessageAttente(Station& station)
 {
     if (station.parametres.TypeLecteurBadge == TypeSaisieMatricule)
-        station.catalogue.setMessageAttente(station.catalogue.message(MessageTapezCode));
+        station.catalogue.setMessageAttente(station.catalogue.message(Catalogue::TapezVotreCode));
 }
 
 } // namespace Langue

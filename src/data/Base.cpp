@@ -1,7 +1,10 @@
 #include "data/Base.h"
 
+#include "core/FnVeradav.h"
+#include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "data/SchemaBase.h"
+#include "data/postgresql/DialectePostgres.h"
 #include "data/sqlite/DialecteSqlite.h"
 #include "data/sqlserver/DialecteSqlServer.h"
 
@@ -18,6 +21,7 @@ QString nouveauNomConnexion()
 }
 
 const QString OptionsSqlite = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+const QString OptionsPostgres = QStringLiteral("connect_timeout=5");
 const QString OptionsOdbc = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_CONNECTION_TIMEOUT=5");
 
 // A fresh database is built under a temporary name and renamed once complete,
@@ -42,6 +46,36 @@ bool creerFichierSqlite(const QString& chemin, QString& erreur)
     return ok;
 }
 
+// A server database without any table is a new one: it gets the schema.
+bool completerBaseVide(Base& base, QString& erreur)
+{
+    QSqlQuery tables = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
+    if (!tables.isActive()) {
+        erreur = tables.lastError().text();
+        return false;
+    }
+    const bool vide = !tables.next();
+    tables.finish();
+    return !vide || SchemaBase::creer(base, erreur);
+}
+
+ServeurBase serveurPostgres(const Station& station)
+{
+    const Parametres& p = station.parametres;
+    const LecteurParametres::CompteBase compte = LecteurParametres::compteBase(p);
+    // Read as text: a port goes beyond the settings' 16-bit integers.
+    const QString texte = FnVeradav::LireIniString(FnVeradav::CheminExistant(station.cheminIni()),
+        QStringLiteral("Base de donn\u00e9e"), QStringLiteral("Port"), QString(), &station.journal()).trimmed();
+    bool nombre = false;
+    int port = texte.toInt(&nombre);
+    if (!nombre || port <= 0 || port > 65535) {
+        if (!texte.isEmpty())
+            station.journal().EcrireErreur(QStringLiteral("Base"), QStringLiteral("Port invalide : ") + texte);
+        port = DialectePostgres::PortParDefaut;
+    }
+    return { p.Serveur.trimmed(), port, p.Nom, compte.utilisateur, compte.motDePasse };
+}
+
 } // namespace
 
 QString Base::fichierSqlite(const Station& station)
@@ -51,8 +85,15 @@ QString Base::fichierSqlite(const Station& station)
 
 std::unique_ptr<Base> Base::ouvrir(const Station& station, const QString& contexte)
 {
-    const bool sqlite = station.parametres.Moteur.trimmed().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
-    if (!sqlite) {
+    const QString moteur = station.parametres.Moteur.trimmed().toUpper();
+    if (moteur == QLatin1String("POSTGRESQL")) {
+        QString erreur;
+        auto base = ouvrirPostgres(serveurPostgres(station), erreur);
+        if (!erreur.isEmpty())
+            station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), erreur);
+        return base;
+    }
+    if (moteur != QLatin1String("SQLITE")) {
         auto base = std::make_unique<Base>(std::make_shared<DialecteSqlServer>(), station.ChaineConnexion, OptionsOdbc);
         if (!base->ouvrirConnexion())
             station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), base->erreurOuverture().text());
@@ -75,6 +116,19 @@ std::unique_ptr<Base> Base::ouvrirSqlite(const QString& chemin, QString& erreur)
     return base;
 }
 
+std::unique_ptr<Base> Base::ouvrirPostgres(const ServeurBase& serveur, QString& erreur)
+{
+    auto base = std::make_unique<Base>(std::make_shared<DialectePostgres>(), serveur.base, OptionsPostgres);
+    base->setServeur(serveur);
+    if (!base->ouvrirConnexion()) {
+        erreur = base->erreurOuverture().text();
+        return base;
+    }
+    if (!completerBaseVide(*base, erreur))
+        base->connexion().close();
+    return base;
+}
+
 Base::Base(std::shared_ptr<const Dialecte> dialecte, const QString& nomBase, const QString& options, const QString& pilote)
     : m_dialecte(std::move(dialecte))
     , m_nomConnexion(nouveauNomConnexion())
@@ -92,6 +146,16 @@ Base::~Base()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_nomConnexion);
+}
+
+void Base::setServeur(const ServeurBase& serveur)
+{
+    QSqlDatabase db = connexion();
+    db.setHostName(serveur.hote);
+    if (serveur.port > 0)
+        db.setPort(serveur.port);
+    db.setUserName(serveur.utilisateur);
+    db.setPassword(serveur.motDePasse);
 }
 
 bool Base::ouvrirConnexion()
@@ -132,6 +196,7 @@ std::unique_ptr<Base> Base::nouvelleConnexion() const
 {
     const QSqlDatabase db = connexion();
     auto autre = std::make_unique<Base>(m_dialecte, db.databaseName(), db.connectOptions(), db.driverName());
+    autre->setServeur({ db.hostName(), db.port(), db.databaseName(), db.userName(), db.password() });
     autre->ouvrirConnexion();
     return autre;
 }
@@ -179,12 +244,11 @@ bool Base::annulerTransaction()
     return connexion().rollback();
 }
 
-QVariant Base::dernierIdentifiant() const
+QVariant Base::insererAvecIdentifiant(const QString& table, const QStringList& colonnes, const QVariantList& valeurs,
+    const QString& identite, QSqlError& erreur) const
 {
-    QSqlQuery requete = executer(m_dialecte->texteDernierIdentifiant());
-    if (!requete.next())
-        return {};
-    return requete.value(0);
+    QSqlDatabase db = connexion();
+    return m_dialecte->insererAvecIdentifiant(db, table, colonnes, valeurs, identite, erreur);
 }
 
 QSqlQuery Base::SelectionProduit(int codeArticle, int numMachine) const
@@ -209,6 +273,12 @@ QSqlQuery Base::SelectionQuotaConsoParFamille(const QDateTime& debut, const QDat
     return executer(m_dialecte->SelectionQuotaConsoParFamille(debut, fin, nom, prenom, noFamille));
 }
 
+QSqlQuery Base::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin, const QString& badge,
+    qint64 cle, bool parFamille) const
+{
+    return executer(m_dialecte->SelectionQuotaConsoParBadge(debut, fin, badge, cle, parFamille));
+}
+
 QSqlQuery Base::EtatCA(const QDate& debut, const QDate& fin)
 {
     const QList<RequeteSql> requetes = m_dialecte->EtatCA(debut, fin);
@@ -224,7 +294,10 @@ QSqlQuery Base::EtatCA(const QDate& debut, const QDate& fin)
             return derniere;
         }
     }
-    validerTransaction();
+    if (!validerTransaction()) {
+        annulerTransaction();
+        return QSqlQuery(connexion());
+    }
     return derniere;
 }
 

@@ -197,7 +197,7 @@ MiseAJourSchema::Issue MiseAJourSchema::verifierObjet(const QString& contexte, T
         echec(contexte, Base::numeroErreur(liste.lastError()), liste.lastError().text());
         return Issue::Echec;
     }
-    if (contientExactement(liste, nom))
+    if (contientExactement(liste, admin->dialecte().nomStocke(nom)))
         return Issue::Existe;
     liste.finish();
     if (texte.isEmpty()) {
@@ -282,7 +282,7 @@ bool MiseAJourSchema::VerifierChampBase(const QString& table, const QString& col
         echec(contexte, Base::numeroErreur(colonnes.lastError()), colonnes.lastError().text());
         return false;
     }
-    if (contientExactement(colonnes, colonne))
+    if (contientExactement(colonnes, admin->dialecte().nomStocke(colonne)))
         return true;
     colonnes.finish();
     const QString texte = admin->dialecte().texteAjoutColonne(table, colonne, type, longueur);

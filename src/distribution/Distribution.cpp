@@ -4,13 +4,13 @@
 #include "core/GardeValeur.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
+#include "core/TexteAffichage.h"
 #include "data/Base.h"
 #include "distribution/CommandesFormulaire.h"
 #include "distribution/GroupeMachines.h"
 #include "distribution/ImagesProduit.h"
 #include "distribution/LigneEmplacement.h"
 #include "distribution/NavigateurProduits.h"
-#include "distribution/TexteAffichage.h"
 #include "hardware/Automate.h"
 
 #include <QSqlError>
@@ -70,7 +70,7 @@ void Distribution::selectionner()
     if (!rechercher(code, trouvaille))
         return;
     if (trouvaille.indice == 0) {
-        refuser(m_station.catalogue.message(code > 0 ? 13 : 14), QString());
+        refuser(m_station.catalogue.message(code > 0 ? Catalogue::ArticleEnRupture : Catalogue::MauvaiseSaisie), QString());
         return;
     }
     const int choisie = LigneEmplacement::choisir(trouvaille.lignes, trouvaille.positionTambour);
@@ -90,7 +90,7 @@ double Distribution::saisirCode()
     const Parametres& p = m_station.parametres;
     if (!p.ListeProduitDefilante || !m_navigateur.disponible())
         return codeAuClavier();
-    m_station.AffichezMessage(true, m_station.catalogue.message(30), QString());
+    m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::PatientezSvp), QString());
     const double code = m_navigateur.choisirArticle();
     if (code == 0) {
         m_station.afficherAttente();
@@ -106,14 +106,14 @@ double Distribution::codeAuClavier()
 {
     EtatCycle& cycle = m_station.cycle;
     const Catalogue& messages = m_station.catalogue;
-    m_station.AffichezMessage(true, messages.message(8), messages.message(9));
+    m_station.AffichezMessage(true, messages.message(Catalogue::CodeProduitLigne1), messages.message(Catalogue::CodeProduitLigne2));
     m_formulaire.activerPanneauClavier(true);
 
     QList<qint64> codes;
     if (!chargerCodesOfferts(GroupeMachines(numeroMachine(), m_station.parametres.NbMachine), codes))
         return Abandon;
     if (codes.isEmpty()) {
-        m_station.AffichezMessage(true, messages.message(18), messages.message(19));
+        m_station.AffichezMessage(true, messages.message(Catalogue::PasDArticles), messages.message(Catalogue::ProblemeDistributionLigne1));
         return 0;
     }
 
@@ -138,7 +138,7 @@ double Distribution::codeAuClavier()
         const QString saisie = cycle.SaisieClavier;
         if (contient(saisie, "OK")) {
             cycle.SaisieClavier.clear();
-            m_station.AffichezMessage(true, messages.message(8), messages.message(9));
+            m_station.AffichezMessage(true, messages.message(Catalogue::CodeProduitLigne1), messages.message(Catalogue::CodeProduitLigne2));
             continue;
         }
         if (contient(saisie, "ANN")) {
@@ -155,10 +155,10 @@ double Distribution::codeAuClavier()
         {
             // Keys typed over the error text are not echoed on it.
             const GardeValeur pause(cycle.DialogueEnCours, false);
-            m_station.AffichezMessage(true, messages.message(12), QString());
+            m_station.AffichezMessage(true, messages.message(Catalogue::CodeInconnu), QString());
             horloge.AttendreSecondes(2.5);
         }
-        m_station.AffichezMessage(true, messages.message(8), messages.message(9));
+        m_station.AffichezMessage(true, messages.message(Catalogue::CodeProduitLigne1), messages.message(Catalogue::CodeProduitLigne2));
     }
 }
 
@@ -216,18 +216,18 @@ bool Distribution::articleRefuse(const LigneEmplacement& article)
     const Catalogue& messages = m_station.catalogue;
     const Utilisateur& u = m_station.UtilisateurCourant;
     if (article.NomFamille.toUpper().contains(QLatin1String("GANT")) && article.Ordre < u.OrdreM) {
-        refuser(messages.message(17), QString());
+        refuser(messages.message(Catalogue::MauvaiseTaille), QString());
         return true;
     }
     if (u.Quota == m_station.ProfilIllimite)
         return false;
     const int resultat = m_quota.VerifierQuota(article.Reference, article.Famille);
     if (resultat == VerificationQuota::Depasse) {
-        refuser(messages.message(15), article.Designation);
+        refuser(messages.message(Catalogue::QuotaDepassePour), article.Designation);
         return true;
     }
     if (resultat == VerificationQuota::NonPermis) {
-        refuser(messages.message(16), article.Designation);
+        refuser(messages.message(Catalogue::PasDePermission), article.Designation);
         return true;
     }
     return false;
@@ -238,15 +238,15 @@ bool Distribution::confirmer(const LigneEmplacement& article)
     const Parametres& p = m_station.parametres;
     const Catalogue& messages = m_station.catalogue;
     if (!p.EcranTactile || p.ListeProduitDefilante) {
-        m_station.AffichezMessage(true, ligneComplete(article.Designation), messages.message(11));
+        m_station.AffichezMessage(true, ligneComplete(article.Designation), messages.message(Catalogue::DistributionEnCours));
         return true;
     }
     EtatCycle& cycle = m_station.cycle;
-    m_station.AffichezMessage(true, article.Designation, messages.message(25));
+    m_station.AffichezMessage(true, article.Designation, messages.message(Catalogue::ToucheOkOuAnn));
     cycle.SaisieClavier.clear();
     m_station.horloge().attendreQue([&] { return !cycle.SaisieClavier.isEmpty(); }, DelaiSaisieMs);
     if (contient(cycle.SaisieClavier, "OK")) {
-        m_station.AffichezMessage(true, article.Designation, messages.message(11));
+        m_station.AffichezMessage(true, article.Designation, messages.message(Catalogue::DistributionEnCours));
         return true;
     }
     m_station.afficherAttente();
@@ -290,7 +290,7 @@ void Distribution::SuiteDistribution()
         return;
     m_formulaire.activerPanneauClavier(true);
     const Catalogue& messages = m_station.catalogue;
-    m_station.AffichezMessage(true, messages.message(32), messages.message(33));
+    m_station.AffichezMessage(true, messages.message(Catalogue::ReouvrirTrappeOk), messages.message(Catalogue::AutreProduitCode));
     const bool touche = horloge.attendreQue([&] { return !cycle.SaisieClavier.isEmpty(); },
         qMax<qint64>(0, horloge.maintenant().msecsTo(echeance)));
     if (touche && !contient(cycle.SaisieClavier, "OK")) {
@@ -301,7 +301,7 @@ void Distribution::SuiteDistribution()
         return;
     }
     if (touche) {
-        m_station.AffichezMessage(true, messages.message(11), QString());
+        m_station.AffichezMessage(true, messages.message(Catalogue::DistributionEnCours), QString());
         cycle.SaisieClavier.clear();
         m_sequence.reouvrir();
     }

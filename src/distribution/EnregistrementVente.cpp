@@ -102,15 +102,17 @@ bool EnregistrementVente::ecrireVente(Base& base, const LigneEmplacement& a, int
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
     }
-    q = base.executer(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) VALUES (?, ?, ?, ?, ?, ?)"),
-        { base.date(m_station.horloge().maintenant()), u.NoBadge, u.Nom, u.Prenom, m_typeMouvement, a.PrixAchatUnit });
-    if (!q.isActive()) {
-        journaliser(m_station, ContexteVente, q.lastError());
-        return false;
-    }
-    const QVariant identifiant = base.dernierIdentifiant();
+    QSqlError erreur;
+    const QVariant identifiant = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
+        { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+            QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
+        { base.date(m_station.horloge().maintenant()), u.NoBadge, u.Nom, u.Prenom, m_typeMouvement, a.PrixAchatUnit },
+        QStringLiteral("NumVente"), erreur);
     if (!identifiant.isValid()) {
-        m_station.journal().EcrireErreur(ContexteVente, QStringLiteral("numéro de vente illisible"));
+        if (erreur.isValid())
+            journaliser(m_station, ContexteVente, erreur);
+        else
+            m_station.journal().EcrireErreur(ContexteVente, QStringLiteral("numéro de vente illisible"));
         return false;
     }
     numVente = identifiant.toLongLong();
@@ -158,9 +160,13 @@ int EnregistrementVente::EnregistrerVenteSAP(const QString& refFournisseur, cons
     }
     const Utilisateur& u = m_station.UtilisateurCourant;
     QSqlQuery q(erp.connexion());
-    q.prepare(QStringLiteral("INSERT INTO misc.EPI_SortieStock (DATESORTIE, NoMatriculeSalarie, NomSalarie, PrenomSalarie, "
+    const bool prepare = q.prepare(QStringLiteral("INSERT INTO misc.EPI_SortieStock (DATESORTIE, NoMatriculeSalarie, NomSalarie, PrenomSalarie, "
                              "ReferenceArticle, DesignationArticle, PrixAchat, Quantite, CentreCout, MAGASIN) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!prepare) {
+        journaliser(m_station, contexte, q.lastError());
+        return 0;
+    }
     for (const QVariant& v : QVariantList { m_station.horloge().maintenant(), matriculeErp(u.MatriculeSalarie), u.Nom,
              u.Prenom, refFournisseur, designation, prixAchatUnit, quantite, u.NomSite, magasin(noMachine) })
         q.addBindValue(v);

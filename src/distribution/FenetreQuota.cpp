@@ -8,8 +8,3 @@ FenetreQuota FenetreQuota::calculer(const QDate& aujourdhui, int periodicite, bo
     fenetre.debut = fenetre.fin.addDays(-jours);
     return fenetre;
 }
-
-QString FenetreQuota::texte(const QDateTime& instant)
-{
-    return instant.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}

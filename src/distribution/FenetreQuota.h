@@ -13,8 +13,4 @@ struct FenetreQuota
     QDateTime fin;
 
     static FenetreQuota calculer(const QDate& aujourdhui, int periodicite, bool quotaWeekEnd);
-
-    // Day/month/year then hours:minutes:seconds, the text form the
-    // consumption procedures convert.
-    static QString texte(const QDateTime& instant);
 };

@@ -45,7 +45,7 @@ void SequenceDistribution::distribuer(int indice, const LigneEmplacement& articl
     const Issue issue = piloter(indice, article.NoEmpl, type);
     if (issue.resultat != 0 || !issue.ouverte) {
         journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(issue.resultat));
-        m_station.AffichezMessage(true, m_station.catalogue.message(19), m_station.catalogue.message(20));
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::ProblemeDistributionLigne1), m_station.catalogue.message(Catalogue::ProblemeDistributionLigne2));
         m_station.horloge().AttendreSecondes(4);
         m_station.afficherAttente();
     } else {
@@ -78,9 +78,9 @@ SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
         return Issue { ouverture, false };
     m_station.cycle.SaisieClavier.clear();
     m_formulaire.arreterLectureBadge();
-    m_station.AffichezMessage(true, messages.message(45) + QString::number(emplacement), QString());
+    m_station.AffichezMessage(true, messages.message(Catalogue::OuvrirCasierNumero) + QString::number(emplacement), QString());
     m_station.horloge().AttendreSecondes(6);
-    m_station.AffichezMessage(true, messages.message(46), messages.message(47));
+    m_station.AffichezMessage(true, messages.message(Catalogue::AppuyezSurOkPuis), messages.message(Catalogue::RefermerLeCasier));
     attendreOk(60);
     m_station.cycle.SaisieClavier.clear();
     m_formulaire.demarrerLectureBadge();
@@ -126,7 +126,7 @@ int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
     } else {
-        m_station.AffichezMessage(true, m_station.catalogue.message(10), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::OuvertureTrappe), QString());
         resultat = m_automate->SortieArticle(machine, emplacement, type);
         if (resultat != 0)
             journaliser(contexte, QStringLiteral("Erreur grafcet ouv porte: %1").arg(resultat));
@@ -153,7 +153,7 @@ int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int 
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet: %1").arg(resultat));
     } else {
-        m_station.AffichezMessage(true, m_station.catalogue.message(10), QString());
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::OuvertureTrappe), QString());
         resultat = m_automate->OpenDoor(machine, emplacement, type);
         if (resultat != 0)
             journaliser(contexte, QStringLiteral("Erreur grafcet: %1").arg(resultat));

@@ -75,20 +75,7 @@ QSqlQuery VerificationQuota::consommation(const FenetreQuota& fenetre, qint64 re
 // the badge in place of the two names, and their sales carry no names.
 QSqlQuery VerificationQuota::consommationParBadge(const FenetreQuota& fenetre, qint64 reference, int famille) const
 {
-    const Base& base = *m_station.base();
     const bool parArticle = m_station.parametres.TypeSelectionQuota;
-    const QVariant cle = parArticle ? QVariant(reference) : QVariant(famille);
-    const QString& badge = m_station.UtilisateurCourant.NoBadge;
-    if (base.dialecte().proceduresStockees()) {
-        const QString procedure = parArticle ? QStringLiteral("SelectionQuotaConso") : QStringLiteral("SelectionQuotaConsoParFamille");
-        return base.executer(QStringLiteral("EXEC %1 ?, ?, ?, ?").arg(procedure),
-            { FenetreQuota::texte(fenetre.debut), FenetreQuota::texte(fenetre.fin), badge, cle });
-    }
-    const QString colonne = parArticle ? QStringLiteral("d.Reference") : QStringLiteral("d.NoFamille");
-    return base.executer(QStringLiteral("SELECT v.LaDate, v.Utilisateur, d.Reference, d.Quantite, v.NumVente "
-                                        "FROM Ventes v INNER JOIN DetailVente d ON v.NumVente = d.NumVente "
-                                        "WHERE %1 = ? AND v.LaDate >= ? AND v.LaDate < ? AND v.Utilisateur = ? "
-                                        "ORDER BY v.LaDate")
-                             .arg(colonne),
-        { cle, base.date(fenetre.debut), base.date(fenetre.fin), badge });
+    return m_station.base()->SelectionQuotaConsoParBadge(fenetre.debut, fenetre.fin, m_station.UtilisateurCourant.NoBadge,
+        parArticle ? reference : famille, !parArticle);
 }

@@ -9,7 +9,7 @@ const QString Contexte = QStringLiteral("grafcet");
 } // namespace
 
 AutomateGrafcet::AutomateGrafcet(const Station& station)
-    : m_bibliotheque(station.dossier(), QLatin1String(NomFichier))
+    : m_bibliotheque(station.dossier(), QLatin1String(NomFichier), GRAFCET_ABI_VERSION)
 {
     charger(station.journal());
 }

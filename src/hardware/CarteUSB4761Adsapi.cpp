@@ -19,7 +19,7 @@ constexpr int EntreesExaminees = 11;
 
 CarteUSB4761Adsapi::CarteUSB4761Adsapi(const Station& station)
     : m_journal(station.journal())
-    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier))
+    , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), ADSAPI_ABI_VERSION)
 {
 }
 

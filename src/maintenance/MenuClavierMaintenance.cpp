@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr int MessageOperationEffectuee = 1;
-constexpr int MessageToucheRemplir = 22;
-constexpr int MessageToucheVider = 23;
-constexpr int MessageRechargement = 24;
-constexpr int MessageOkOuAnn = 25;
-constexpr int MessageErreur = 31;
 // Staff-number stations keep their keypad panel on for the next user.
 constexpr int SaisieMatricule = 4;
 
@@ -51,7 +45,7 @@ void MenuClavierMaintenance::OuvrirMenuMaintenance()
     m_formulaire.activerPanneauClavier(true);
     // Cleared first: a key pressed as the lines appear counts.
     cycle.viderSaisies();
-    m_station.AffichezMessage(true, m_station.catalogue.message(MessageToucheRemplir), m_station.catalogue.message(MessageToucheVider));
+    m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::Touche7Remplir), m_station.catalogue.message(Catalogue::Touche9Vider));
     const auto choisi = [&] {
         const QString& s = cycle.SaisieClavier;
         return s == Remplir || s == Vider || s == CodePriseEnMain || s == Annuler;
@@ -80,12 +74,12 @@ void MenuClavierMaintenance::confirmerRechargement()
     EtatCycle& cycle = m_station.cycle;
     const Catalogue& messages = m_station.catalogue;
     cycle.viderSaisies();
-    m_station.AffichezMessage(true, messages.message(MessageRechargement), messages.message(MessageOkOuAnn));
+    m_station.AffichezMessage(true, messages.message(Catalogue::Rechargement), messages.message(Catalogue::ToucheOkOuAnn));
     const bool repondu = m_station.horloge().attendreQue([&] { return cycle.SaisieClavier == Ok || cycle.SaisieClavier == Annuler; }, DelaiMs);
     if (repondu && cycle.SaisieClavier == Ok) {
         Base* base = m_station.base();
         const bool rempli = base && Rechargement(m_station, *base).RemplirMachine();
-        m_station.AffichezMessage(true, messages.message(rempli ? MessageOperationEffectuee : MessageErreur), QString());
+        m_station.AffichezMessage(true, messages.message(rempli ? Catalogue::OperationEffectuee : Catalogue::Erreur), QString());
         m_station.journal().EcrireErreur(QStringLiteral("Rechargement"),
             rempli ? QStringLiteral("Remplissage machine OK") : QStringLiteral("Remplissage machine NOT OK"));
         m_station.horloge().AttendreSecondes(PauseResultatSecondes);

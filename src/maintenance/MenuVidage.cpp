@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr int MessageOperationEffectuee = 1;
-constexpr int MessageColonne = 2;
-constexpr int MessageVide = 3;
-constexpr int MessageDe1A = 26;
-constexpr int MessageNumero = 27;
-
 const QString Annuler = QStringLiteral("ANN");
 
 bool queDesChiffres(const QString& saisie)
@@ -129,17 +123,17 @@ MenuVidage::Unite MenuVidage::afficherInvite(const ModeleMachine::Armoire& armoi
         break;
     case ModeleMachine::Unite::Casier:
         mot = QStringLiteral("NoEmpl");
-        plage = messages.message(MessageDe1A) + QString::number(d.emplacements());
+        plage = messages.message(Catalogue::PlageDe1A) + QString::number(d.emplacements());
         unite.maximum = -1;
         unite.longueurMinimale = 3;
         break;
     case ModeleMachine::Unite::Colonne:
         mot = QStringLiteral("COLONNE");
-        plage = messages.message(MessageDe1A) + QString::number(d.colonnes);
+        plage = messages.message(Catalogue::PlageDe1A) + QString::number(d.colonnes);
         unite.maximum = d.colonnes;
         break;
     }
-    m_station.AffichezMessage(true, mot + messages.message(MessageNumero), plage);
+    m_station.AffichezMessage(true, mot + messages.message(Catalogue::PlageNumero), plage);
     return unite;
 }
 
@@ -197,7 +191,7 @@ void MenuVidage::afficherResultat(ModeleMachine::Unite genre, int numero, bool v
 {
     const Catalogue& messages = m_station.catalogue;
     const QString n = QString::number(numero);
-    const QString effectuee = messages.message(MessageOperationEffectuee);
+    const QString effectuee = messages.message(Catalogue::OperationEffectuee);
     switch (genre) {
     case ModeleMachine::Unite::Etage:
         if (vide)
@@ -215,9 +209,9 @@ void MenuVidage::afficherResultat(ModeleMachine::Unite genre, int numero, bool v
         break;
     }
     if (vide)
-        m_station.AffichezMessage(true, effectuee, messages.message(MessageColonne) + n + messages.message(MessageVide));
+        m_station.AffichezMessage(true, effectuee, messages.message(Catalogue::MotColonne) + n + messages.message(Catalogue::MotVide));
     else
-        m_station.AffichezMessage(true, messages.message(MessageColonne) + n + QStringLiteral(" erreur !"), QString());
+        m_station.AffichezMessage(true, messages.message(Catalogue::MotColonne) + n + QStringLiteral(" erreur !"), QString());
 }
 
 // A failure of the menu itself is logged and ends it where it stands; the

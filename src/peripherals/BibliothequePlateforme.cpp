@@ -6,7 +6,11 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+
 namespace {
+
+const char* const SymboleVersion = "vovizude_version_abi";
 
 QString texteDlerror()
 {
@@ -16,8 +20,9 @@ QString texteDlerror()
 
 } // namespace
 
-BibliothequePlateforme::BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier)
+BibliothequePlateforme::BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier, int versionAbi)
     : m_chemin(QDir(dossierStation).filePath(nomFichier))
+    , m_versionAbi(versionAbi)
 {
 }
 
@@ -42,7 +47,32 @@ bool BibliothequePlateforme::charger()
         m_erreur = QStringLiteral("Chargement impossible de %1: %2").arg(m_chemin, texteDlerror());
         return false;
     }
+    if (!verifierVersion()) {
+        decharger();
+        return false;
+    }
     m_erreur.clear();
+    return true;
+}
+
+bool BibliothequePlateforme::verifierVersion()
+{
+    dlerror();
+    const auto version = reinterpret_cast<int32_t (*)()>(dlsym(m_poignee, SymboleVersion));
+    if (!version) {
+        m_erreur = QStringLiteral("Version d'interface absente de %1 (%2), attendue %3: bibliothèque refusée")
+                       .arg(m_chemin, QLatin1String(SymboleVersion))
+                       .arg(m_versionAbi);
+        return false;
+    }
+    const int32_t trouvee = version();
+    if (trouvee != m_versionAbi) {
+        m_erreur = QStringLiteral("Version d'interface %1 de %2, attendue %3: bibliothèque refusée")
+                       .arg(trouvee)
+                       .arg(m_chemin)
+                       .arg(m_versionAbi);
+        return false;
+    }
     return true;
 }
 

@@ -5,19 +5,23 @@
 // A device library of ours (libgrafcet.so, libinpout.so, ...) loaded at run
 // time from the station folder, where an installation keeps it next to
 // automat.ini. The real driver and its simulator share one C ABI, so the
-// station cannot tell them apart.
+// station cannot tell them apart. Each library exports the version of its
+// ABI (vovizude_version_abi); one built for another version is refused at
+// loading, before any of its entry points is called with a stale signature.
 class BibliothequePlateforme
 {
 public:
-    // `nomFichier` is the file name alone ("libgrafcet.so").
-    BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier);
+    // `nomFichier` is the file name alone ("libgrafcet.so"); `versionAbi`
+    // the <NAME>_ABI_VERSION of its header.
+    BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier, int versionAbi);
     ~BibliothequePlateforme();
 
     BibliothequePlateforme(const BibliothequePlateforme&) = delete;
     BibliothequePlateforme& operator=(const BibliothequePlateforme&) = delete;
 
-    // Loads the library; false with erreur() set when it is missing or
-    // cannot be loaded. Loading twice is harmless.
+    // Loads the library; false with erreur() set when it is missing, cannot
+    // be loaded, or exports no ABI version or another one (it is then
+    // unloaded). Loading twice is harmless.
     bool charger();
     bool estChargee() const { return m_poignee != nullptr; }
 
@@ -38,8 +42,10 @@ public:
 
 private:
     void* adresse(const char* symbole);
+    bool verifierVersion();
 
     QString m_chemin;
+    int m_versionAbi;
     void* m_poignee = nullptr;
     QString m_erreur;
 };

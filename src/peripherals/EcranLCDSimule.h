@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TexteAffichage.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +21,8 @@
 class EcranLCDSimule
 {
 public:
-    static constexpr int Colonnes = 20;
+    static constexpr int Rangees = 2;
+    static constexpr int Colonnes = LargeurLigne;
     static constexpr uint16_t Port = 888;
 
     EcranLCDSimule();

@@ -3,7 +3,7 @@
 #include "core/Station.h"
 
 PortParalleleInpout::PortParalleleInpout(const Station& station)
-    : m_bibliotheque(station.dossier(), QLatin1String(NomFichier))
+    : m_bibliotheque(station.dossier(), QLatin1String(NomFichier), INPOUT_ABI_VERSION)
 {
     if (!m_bibliotheque.charger() || !m_bibliotheque.resoudre("Out32", m_Out32))
         station.journal().EcrireErreur(QStringLiteral("AfficheurLCD"), m_bibliotheque.erreur());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TexteAffichage.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,8 +24,8 @@ struct EnvoiLCD
 class TexteLCD
 {
 public:
-    static constexpr int Positions = 40;
-    static constexpr int Colonnes = 20;
+    static constexpr int Positions = 2 * LargeurLigne;
+    static constexpr int Colonnes = LargeurLigne;
     static constexpr uint8_t CommandeDeuxiemeLigne = 192;
 
     static QList<EnvoiLCD> composer(const QString& ligne1, const QString& ligne2);

@@ -251,7 +251,7 @@ private slots:
             QStringLiteral("2026-03-01"));
         QCOMPARE(FnVeradav::LireIniString(runAuto, QStringLiteral("Autre"), QStringLiteral("Cle"), QString()),
             QStringLiteral("1"));
-        QCOMPARE(banc.texte("Label1"), banc.station.catalogue.message(21));
+        QCOMPARE(banc.texte("Label1"), banc.station.catalogue.message(Catalogue::HorsService));
         QVERIFY(banc.texte("Label1").startsWith(QLatin1String("HORS SERVICE")));
     }
 

@@ -1,9 +1,6 @@
 #include "app/ActionsStation.h"
 #include "app/AssemblageStation.h"
-#include "app/DecodeurLCD.h"
 #include "app/FrmPrincipal.h"
-#include "app/PreparationDemo.h"
-#include "app/PresentateurBadges.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/FnVeradav.h"
@@ -14,9 +11,11 @@
 #include "cycle/Clavier.h"
 #include "cycle/Ecran.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/PreparationDemo.h"
+#include "demo/PresentateurBadges.h"
+#include "peripherals/EcranLCDSimule.h"
 
-#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,7 +124,7 @@ private slots:
         m_ecran.vider();
         QVERIFY(m_presentateur->presenter(DonneesDemo::badge(9)));
         QVERIFY(attendreMessage(DonneesDemo::badge(9), QString()));
-        QVERIFY(attendreMessage(m_station->catalogue.message(16), QString()));
+        QVERIFY(attendreMessage(m_station->catalogue.message(Catalogue::PasDePermission), QString()));
         QVERIFY(attendreRepos());
     }
 
@@ -136,7 +135,7 @@ private slots:
         m_ecran.vider();
         const QString badge = QStringLiteral("0400000042");
         QVERIFY(m_presentateur->presenter(badge));
-        QVERIFY2(attendreMessage(m_station->catalogue.message(4), m_station->catalogue.message(5), 60000), qPrintable(vus()));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode), 60000), qPrintable(vus()));
         QVERIFY(attendreRepos());
         QVERIFY(valeur(QStringLiteral("SELECT NoBadge FROM Utilisateurs WHERE NoBadge = ?"), { badge }).isEmpty());
     }
@@ -162,14 +161,14 @@ private slots:
         m_ecran.vider();
         const QString badge = QString::fromLatin1(DonneesDemo::BadgeMaintenance);
         // The maintenance menu opens; the technician leaves it.
-        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(22); }, [&] { m_clavier->toucheRelachee(Qt::Key_Escape); });
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Touche7Remplir); }, [&] { m_clavier->toucheRelachee(Qt::Key_Escape); });
         QVERIFY(m_presentateur->presenter(badge));
         QVERIFY(attendreMessage(badge, QString()));
-        QVERIFY(attendreMessage(m_station->catalogue.message(22), m_station->catalogue.message(23)));
+        QVERIFY(attendreMessage(m_station->catalogue.message(Catalogue::Touche7Remplir), m_station->catalogue.message(Catalogue::Touche9Vider)));
         QVERIFY(attendreRepos());
         // Not an unknown badge: the maintenance side takes it.
         QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
-        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(4), m_station->catalogue.message(5)));
+        QVERIFY(!m_ecran.aAffiche(m_station->catalogue.message(Catalogue::InitialisationBadge), m_station->catalogue.message(Catalogue::TapezVotreCode)));
     }
 
     // The technician's badge, key 7 and OK: every empty slot the planograms
@@ -180,10 +179,10 @@ private slots:
         const int stock = valeur(QStringLiteral("SELECT SUM(QteEnStock) FROM ArticleEnStock"), {}).toInt();
         QVERIFY(vides > 0);
         m_ecran.vider();
-        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(22); }, [&] { m_clavier->boutonClique(QStringLiteral("7")); });
-        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(24); }, [&] { m_clavier->boutonClique(QStringLiteral("OK")); });
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Touche7Remplir); }, [&] { m_clavier->boutonClique(QStringLiteral("7")); });
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Rechargement); }, [&] { m_clavier->boutonClique(QStringLiteral("OK")); });
         QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
-        QVERIFY2(attendreMessage(m_station->catalogue.message(1), QString(), 30000), qPrintable(vus()));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::OperationEffectuee), QString(), 30000), qPrintable(vus()));
         QVERIFY(attendreRepos());
         QCOMPARE(valeur(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 WHERE Reference IS NULL"), {}).toInt(), 0);
         QCOMPARE(valeur(QStringLiteral("SELECT SUM(QteEnStock) FROM ArticleEnStock"), {}).toInt(), stock - vides);
@@ -196,14 +195,14 @@ private slots:
         const QString reference = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 2 AND Etage = 3"), {});
         const int stock = valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toInt();
         m_ecran.vider();
-        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(22); }, [&] { m_clavier->boutonClique(QStringLiteral("9")); });
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Touche7Remplir); }, [&] { m_clavier->boutonClique(QStringLiteral("9")); });
         quand([&] { return m_afficheur->ligne1() == QStringLiteral("Machine numero ?"); }, [&] { m_clavier->boutonClique(QStringLiteral("2")); });
         quand([&] { return m_afficheur->ligne1() == QStringLiteral("COLONNE numero ?"); }, [&] {
             m_clavier->boutonClique(QStringLiteral("0"));
             m_clavier->boutonClique(QStringLiteral("3"));
         });
         QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
-        QVERIFY2(attendreMessage(m_station->catalogue.message(1), QStringLiteral("Colonne 3 vide."), 30000), qPrintable(vus()));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::OperationEffectuee), QStringLiteral("Colonne 3 vide."), 30000), qPrintable(vus()));
         QVERIFY(m_ecran.aAffiche(QStringLiteral("COLONNE numero ?"), QStringLiteral("de 1 a 9")));
         QVERIFY(attendreRepos());
         QCOMPARE(valeur(QStringLiteral("SELECT COUNT(Reference) FROM EmplacementsMachine1 WHERE NoMachine = 2 AND Colonne = 3"), {}).toInt(), 0);
@@ -213,16 +212,15 @@ private slots:
     // The display's bytes follow the screen within a few timer steps.
     void lcdSuitLAffichage()
     {
-        QFile fichier(m_station->chemin(QStringLiteral("lcd.bin")));
-        QVERIFY(fichier.open(QIODevice::ReadOnly));
-        DecodeurLCD decodeur;
+        const QString chemin = m_station->chemin(QStringLiteral("lcd.bin"));
+        EcranLCDSimule ecran;
         QString texte;
         const auto suit = [&] {
-            decodeur.lireEnregistrements(fichier.readAll());
+            ecran.lireFichier(chemin);
             texte = (m_afficheur->ligne1() + m_afficheur->ligne2()).leftJustified(40, QLatin1Char(' '), true);
-            return decodeur.ligne(0) + decodeur.ligne(1) == texte;
+            return ecran.ligne(0) + ecran.ligne(1) == texte;
         };
-        QVERIFY2(QTest::qWaitFor(suit, 2000), qPrintable(decodeur.ligne(0) + decodeur.ligne(1) + QStringLiteral(" / ") + texte));
+        QVERIFY2(QTest::qWaitFor(suit, 2000), qPrintable(ecran.ligne(0) + ecran.ligne(1) + QStringLiteral(" / ") + texte));
     }
 };
 

@@ -36,49 +36,71 @@ private slots:
     void textesParLangue_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("numero");
+        QTest::addColumn<Catalogue::Message>("entree");
         QTest::addColumn<QString>("attendu");
 
-        QTest::newRow("FR 0") << "FR" << 0 << "Article Indisponible";
-        QTest::newRow("FR 8 complete a 20") << "FR" << 8 << "TAPEZ LE CODE DU    ";
-        QTest::newRow("FR 11 blanc en tete") << "FR" << 11 << " Distrib en cours...";
-        QTest::newRow("FR 29 orthographe") << "FR" << 29 << "DIPONNIBLES";
-        QTest::newRow("FR 35 accent") << "FR" << 35 << QStringLiteral("Désignation");
-        QTest::newRow("FR 38 accent") << "FR" << 38 << QStringLiteral("Liste Précédente");
-        QTest::newRow("FR 45") << "FR" << 45 << "Ouvrir le casier No:  ";
-        QTest::newRow("FR 47") << "FR" << 47 << "refermer le casier";
-        QTest::newRow("DE 0") << "DE" << 0 << "ARTIKEL NICHT";
-        QTest::newRow("DE 13 deux parties") << "DE" << 13 << "ARTIKEL NICHT       AN LOGER";
-        QTest::newRow("DE 24") << "DE" << 24 << "Nachfuellen ?        ";
-        QTest::newRow("DE 30 orthographe") << "DE" << 30 << "BITTE VARTEN...";
-        QTest::newRow("DE 34") << "DE" << 34 << "AUF DIESER MASCHINE ";
-        QTest::newRow("DE 43 comme 25") << "DE" << 43 << "Taste OK oder ANN";
-        QTest::newRow("PL 0 point d'interrogation") << "PL" << 0 << "Artykul niedost?pny ";
-        QTest::newRow("PL 1 blancs") << "PL" << 1 << " Operacja wykonana ";
-        QTest::newRow("PL 16 orthographe") << "PL" << 16 << "BRAK ZWZWOLENIA ";
-        QTest::newRow("PL 21 point d'interrogation") << "PL" << 21 << "POZA OBSLUG? ";
-        QTest::newRow("PL 37") << "PL" << 37 << "AN";
-        QTest::newRow("PL 42") << "PL" << 42 << "OK = Wypelnic ";
-        QTest::newRow("NL 13") << "NL" << 13 << "ARTIKEL NIET BESCHIKBAAR";
-        QTest::newRow("NL 23") << "NL" << 23 << "Touche 9 = Leeg Maken    ";
-        QTest::newRow("NL 34") << "NL" << 34 << "MET DEZE SAFETYBOX";
-        QTest::newRow("NL 42") << "NL" << 42 << "OK = Aanvullen  ";
-        QTest::newRow("NL 43 francais") << "NL" << 43 << "OK pour valider ou ANN ?";
-        QTest::newRow("NL 46 francais") << "NL" << 46 << "Appuyez sur OK puis ";
-        QTest::newRow("fr minuscule = francais") << "fr" << 13 << "ARTICLE EN RUPTURE";
-        QTest::newRow("de minuscule = francais") << "de" << 13 << "ARTICLE EN RUPTURE";
-        QTest::newRow("code vide = francais") << "" << 21 << "HORS SERVICE";
-        QTest::newRow("code inconnu = francais") << "IT" << 30 << "PATIENTEZ SVP...";
+        QTest::newRow("FR 0") << "FR" << Catalogue::ArticleIndisponible << "Article Indisponible";
+        QTest::newRow("FR 8 complete a 20") << "FR" << Catalogue::CodeProduitLigne1 << "TAPEZ LE CODE DU    ";
+        QTest::newRow("FR 11 blanc en tete") << "FR" << Catalogue::DistributionEnCours << " Distrib en cours...";
+        QTest::newRow("FR 29 orthographe") << "FR" << Catalogue::MotDisponibles << "DIPONNIBLES";
+        QTest::newRow("FR 35 accent") << "FR" << Catalogue::EnteteDesignation << QStringLiteral("Désignation");
+        QTest::newRow("FR 38 accent") << "FR" << Catalogue::ListePrecedente << QStringLiteral("Liste Précédente");
+        QTest::newRow("FR 45") << "FR" << Catalogue::OuvrirCasierNumero << "Ouvrir le casier No:  ";
+        QTest::newRow("FR 47") << "FR" << Catalogue::RefermerLeCasier << "refermer le casier";
+        QTest::newRow("DE 0") << "DE" << Catalogue::ArticleIndisponible << "ARTIKEL NICHT";
+        QTest::newRow("DE 13 deux parties") << "DE" << Catalogue::ArticleEnRupture << "ARTIKEL NICHT       AN LOGER";
+        QTest::newRow("DE 24") << "DE" << Catalogue::Rechargement << "Nachfuellen ?        ";
+        QTest::newRow("DE 30 orthographe") << "DE" << Catalogue::PatientezSvp << "BITTE VARTEN...";
+        QTest::newRow("DE 34") << "DE" << Catalogue::SurCetteMachine << "AUF DIESER MASCHINE ";
+        QTest::newRow("DE 43 comme 25") << "DE" << Catalogue::OkPourValiderOuAnn << "Taste OK oder ANN";
+        QTest::newRow("PL 0 point d'interrogation") << "PL" << Catalogue::ArticleIndisponible << "Artykul niedost?pny ";
+        QTest::newRow("PL 1 blancs") << "PL" << Catalogue::OperationEffectuee << " Operacja wykonana ";
+        QTest::newRow("PL 16 orthographe") << "PL" << Catalogue::PasDePermission << "BRAK ZWZWOLENIA ";
+        QTest::newRow("PL 21 point d'interrogation") << "PL" << Catalogue::HorsService << "POZA OBSLUG? ";
+        QTest::newRow("PL 37") << "PL" << Catalogue::Annuler << "AN";
+        QTest::newRow("PL 42") << "PL" << Catalogue::OkRemplir << "OK = Wypelnic ";
+        QTest::newRow("NL 13") << "NL" << Catalogue::ArticleEnRupture << "ARTIKEL NIET BESCHIKBAAR";
+        QTest::newRow("NL 23") << "NL" << Catalogue::Touche9Vider << "Touche 9 = Leeg Maken    ";
+        QTest::newRow("NL 34") << "NL" << Catalogue::SurCetteMachine << "MET DEZE SAFETYBOX";
+        QTest::newRow("NL 42") << "NL" << Catalogue::OkRemplir << "OK = Aanvullen  ";
+        QTest::newRow("NL 43 francais") << "NL" << Catalogue::OkPourValiderOuAnn << "OK pour valider ou ANN ?";
+        QTest::newRow("NL 46 francais") << "NL" << Catalogue::AppuyezSurOkPuis << "Appuyez sur OK puis ";
+        QTest::newRow("fr minuscule = francais") << "fr" << Catalogue::ArticleEnRupture << "ARTICLE EN RUPTURE";
+        QTest::newRow("de minuscule = francais") << "de" << Catalogue::ArticleEnRupture << "ARTICLE EN RUPTURE";
+        QTest::newRow("code vide = francais") << "" << Catalogue::HorsService << "HORS SERVICE";
+        QTest::newRow("code inconnu = francais") << "IT" << Catalogue::PatientezSvp << "PATIENTEZ SVP...";
+        // The other entries the station shows by name.
+        const QList<QPair<Catalogue::Message, QString>> nommees {
+            { Catalogue::InitialisationBadge, QStringLiteral("INITIALISATION BADGE") },
+            { Catalogue::TapezVotreCode, QStringLiteral("Tapez votre code !") },
+            { Catalogue::EnregistrementOk, QStringLiteral("Enregistrement OK") },
+            { Catalogue::MatriculeInvalide, QStringLiteral("Matricule invalide") },
+            { Catalogue::CodeProduitLigne2, QStringLiteral("PRODUIT") },
+            { Catalogue::OuvertureTrappe, QStringLiteral("Ouverture trappe...") },
+            { Catalogue::CodeInconnu, QStringLiteral("CODE INCONNU !") },
+            { Catalogue::MauvaiseSaisie, QStringLiteral("MAUVAISE SAISIE") },
+            { Catalogue::QuotaDepassePour, QStringLiteral("QUOTA DEPASSE POUR: ") },
+            { Catalogue::MauvaiseTaille, QStringLiteral("MAUVAISE TAILLE") },
+            { Catalogue::PasDArticles, QStringLiteral("PAS D'ARTICLES      ") },
+            { Catalogue::ProblemeDistributionLigne1, QStringLiteral("PROBLEME A LA       ") },
+            { Catalogue::ProblemeDistributionLigne2, QStringLiteral("DISTRIBUTION !") },
+            { Catalogue::ToucheOkOuAnn, QStringLiteral("Touche OK ou ANN") },
+            { Catalogue::ReouvrirTrappeOk, QStringLiteral("Reouvrir trappe = OK") },
+            { Catalogue::AutreProduitCode, QStringLiteral("Autre produit = Code") },
+            { Catalogue::Patientez, QStringLiteral("PATIENTEZ...") },
+        };
+        for (const auto& [entree, texte] : nommees)
+            QTest::newRow(qPrintable(QStringLiteral("FR ") + texte)) << "FR" << entree << texte;
     }
 
     void textesParLangue()
     {
         QFETCH(QString, code);
-        QFETCH(int, numero);
+        QFETCH(Catalogue::Message, entree);
         QFETCH(QString, attendu);
         Catalogue catalogue;
         catalogue.ChargerMessages(code);
-        QCOMPARE(catalogue.message(numero), attendu);
+        QCOMPARE(catalogue.message(entree), attendu);
     }
 
     void messageAttente_data()
@@ -121,7 +143,7 @@ private slots:
         catalogue.ChargerMessages(code);
         for (int n = 0; n < Catalogue::NombreMessages; ++n) {
             const bool vide = code == QLatin1String("DE") ? laisseParAllemand(n) : (premiereVide >= 0 && n >= premiereVide);
-            QVERIFY2(catalogue.message(n).isEmpty() == vide, qPrintable(QStringLiteral("entrée %1").arg(n)));
+            QVERIFY2(catalogue.Messages().at(n).isEmpty() == vide, qPrintable(QStringLiteral("entrée %1").arg(n)));
         }
     }
 
@@ -136,11 +158,11 @@ private slots:
         catalogue.ChargerMessages(QStringLiteral("FR"));
         catalogue.ChargerMessages(QStringLiteral("DE"));
         for (int n = 0; n < Catalogue::NombreMessages; ++n) {
-            const QString& attendu = laisseParAllemand(n) ? francais.message(n) : allemand.message(n);
-            QCOMPARE(catalogue.message(n), attendu);
+            const QString& attendu = laisseParAllemand(n) ? francais.Messages().at(n) : allemand.Messages().at(n);
+            QCOMPARE(catalogue.Messages().at(n), attendu);
         }
-        QCOMPARE(catalogue.message(37), QStringLiteral("Annuler"));
-        QCOMPARE(catalogue.message(43), QStringLiteral("Taste OK oder ANN"));
+        QCOMPARE(catalogue.message(Catalogue::Annuler), QStringLiteral("Annuler"));
+        QCOMPARE(catalogue.message(Catalogue::OkPourValiderOuAnn), QStringLiteral("Taste OK oder ANN"));
         QCOMPARE(catalogue.MessageAttente(), QStringLiteral("BADGE EINLESEN !"));
     }
 
@@ -149,8 +171,8 @@ private slots:
         Catalogue catalogue;
         catalogue.ChargerMessages(QStringLiteral("NL"));
         catalogue.ChargerMessages(QStringLiteral("PL"));
-        QCOMPARE(catalogue.message(42), QStringLiteral("OK = Wypelnic "));
-        QCOMPARE(catalogue.message(45), QStringLiteral("Ouvrir le casier No:  "));
+        QCOMPARE(catalogue.message(Catalogue::OkRemplir), QStringLiteral("OK = Wypelnic "));
+        QCOMPARE(catalogue.message(Catalogue::OuvrirCasierNumero), QStringLiteral("Ouvrir le casier No:  "));
     }
 };
 
@@ -239,8 +261,8 @@ private slots:
         Banc banc;
         banc.touche(2000, QStringLiteral("2"));
         QVERIFY(ChoisirLangue(banc.station));
-        QCOMPARE(banc.station.catalogue.message(21), QStringLiteral("AUSSER BETRIEB"));
-        QCOMPARE(banc.station.catalogue.message(35), QStringLiteral("Désignation"));
+        QCOMPARE(banc.station.catalogue.message(Catalogue::HorsService), QStringLiteral("AUSSER BETRIEB"));
+        QCOMPARE(banc.station.catalogue.message(Catalogue::EnteteDesignation), QStringLiteral("Désignation"));
         QCOMPARE(banc.station.catalogue.MessageAttente(), QStringLiteral("BADGE EINLESEN !"));
     }
 
@@ -250,7 +272,7 @@ private slots:
         banc.touche(40500, QStringLiteral("2"));
         QVERIFY(!ChoisirLangue(banc.station));
         QCOMPARE(banc.station.parametres.Langue, QStringLiteral("FR"));
-        QCOMPARE(banc.station.catalogue.message(21), QStringLiteral("HORS SERVICE"));
+        QCOMPARE(banc.station.catalogue.message(Catalogue::HorsService), QStringLiteral("HORS SERVICE"));
     }
 
     void delaiCompteAuPassageDeMinuit()

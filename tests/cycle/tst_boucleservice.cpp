@@ -43,7 +43,7 @@ private slots:
         s.horloge.avancer(20000);
 
         QCOMPARE(s.cycleVente.appels, vente ? QStringList { QStringLiteral("selection") } : QStringList());
-        QCOMPARE(s.ecran.aAffiche(s.station.catalogue.message(44), QString()), vente);
+        QCOMPARE(s.ecran.aAffiche(s.station.catalogue.message(Catalogue::Patientez), QString()), vente);
         if (vente) {
             QVERIFY(s.ecran.aAffiche(QStringLiteral("123"), QString()));
             QCOMPARE(s.cycleVente.utilisateurs, QStringList { QStringLiteral("DUPONT") });
@@ -71,7 +71,7 @@ private slots:
         ScenarioStation s;
         QVERIFY(s.ajouterUtilisateur(QStringLiteral("MARTIN"), QStringLiteral("Luc"), QStringLiteral("789"), QStringLiteral("789"), QStringLiteral("2")));
         if (ligne1 == QLatin1String("<16>"))
-            ligne1 = s.station.catalogue.message(16);
+            ligne1 = s.station.catalogue.message(Catalogue::PasDePermission);
         s.demarrerBoucle();
         // Badge read at 1.1 s, its number shown until 3.1 s, then the refusal for 5 s.
         QStringList vu;
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv")), 2);
         QCOMPARE(s.appelsAutomate().filter(QStringLiteral("raz_tpv")),
             (QStringList { QStringLiteral("raz_tpv(0) = 0"), QStringLiteral("raz_tpv(1) = 0") }));
-        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
+        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(Catalogue::PatientezSvp), QString()));
         s.horloge.avancer(1200000);
         QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(0)")), 2);
         QCOMPARE(compter(s.appelsAutomate(), QStringLiteral("raz_tpv(1)")), 2);

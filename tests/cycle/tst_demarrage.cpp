@@ -4,6 +4,7 @@
 #include "cycle/Demarrage.h"
 #include "cycle/FenetreStation.h"
 #include "cycle/InstanceUnique.h"
+#include "peripherals/abi/inpout.h"
 
 #include <QDir>
 #include <QTest>
@@ -94,28 +95,44 @@ private slots:
     void automateEnPanne_data()
     {
         QTest::addColumn<QString>("simulateur");
-        QTest::addColumn<bool>("bibliotheque");
+        // The simulator, nothing, or a faulty library of the tests.
+        QTest::addColumn<QString>("bibliotheque");
         QTest::addColumn<QString>("ligne1");
         QTest::addColumn<QString>("journal");
 
-        QTest::newRow("moteur deux fois") << "[Echecs]\nInitMoteur=7\n" << true << "Erreur Init moteur "
+        const QString simulee = QStringLiteral("simulateur");
+        QTest::newRow("moteur deux fois") << "[Echecs]\nInitMoteur=7\n" << simulee << "Erreur Init moteur "
                                           << "Init noteur not ok: erreur grafcet no: 7";
-        QTest::newRow("init_grafcet") << "[Echecs]\ninit_grafcet=3\n" << true << "Erreur Init Grafcet "
+        QTest::newRow("init_grafcet") << "[Echecs]\ninit_grafcet=3\n" << simulee << "Erreur Init Grafcet "
                                       << "Init grafcet not ok: erreur grafcet no: 3";
-        QTest::newRow("bibliotheque absente") << "" << false << "Erreur Init Grafcet "
+        QTest::newRow("bibliotheque absente") << "" << QString() << "Erreur Init Grafcet "
                                               << "Init grafcet not ok: erreur grafcet no: -1";
+        // The refusal names the library of the station folder ({dossier}) and both versions.
+        QTest::newRow("bibliotheque d'une autre version")
+            << "" << "libinpout_version_suivante.so" << "Erreur Init Grafcet "
+            << QStringLiteral("grafcet: Version d'interface %1 de {dossier}libgrafcet.so, attendue %2: bibliothèque refusée")
+                   .arg(INPOUT_ABI_VERSION + 1)
+                   .arg(GRAFCET_ABI_VERSION);
+        QTest::newRow("bibliotheque sans version")
+            << "" << "libinpout_sans_version.so" << "Erreur Init Grafcet "
+            << QStringLiteral("grafcet: Version d'interface absente de {dossier}libgrafcet.so (vovizude_version_abi), "
+                              "attendue %1: bibliothèque refusée")
+                   .arg(GRAFCET_ABI_VERSION);
     }
 
     void automateEnPanne()
     {
         QFETCH(QString, simulateur);
-        QFETCH(bool, bibliotheque);
+        QFETCH(QString, bibliotheque);
         QFETCH(QString, ligne1);
         QFETCH(QString, journal);
         ScenarioStation s;
         if (!simulateur.isEmpty())
             QVERIFY(s.dossier.ecrireTexte(QStringLiteral("simulateur.ini"), simulateur));
-        Demarreur d(s, bibliotheque);
+        if (!bibliotheque.isEmpty() && bibliotheque != QLatin1String("simulateur"))
+            QVERIFY(installerBibliothequeDeTest(s.dossier, bibliotheque, QLatin1String(AutomateGrafcet::NomFichier)));
+        journal.replace(QLatin1String("{dossier}"), s.dossier.dossier());
+        Demarreur d(s, bibliotheque == QLatin1String("simulateur"));
 
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnPanne);
         QVERIFY(s.station.MachineEnPanne);
@@ -203,8 +220,8 @@ private slots:
         ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
         Demarreur d(s);
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
-        QCOMPARE(s.station.catalogue.MessageAttente(), s.station.catalogue.message(5));
-        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.message(5));
+        QCOMPARE(s.station.catalogue.MessageAttente(), s.station.catalogue.message(Catalogue::TapezVotreCode));
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.message(Catalogue::TapezVotreCode));
         QVERIFY(d.fenetre.clavierActif);
     }
 
@@ -215,7 +232,7 @@ private slots:
         const QDateTime debut = s.horloge.maintenant();
         QCOMPARE(d.demarrage->Main(), Demarrage::Issue::EnService);
         QVERIFY(debut.secsTo(s.horloge.maintenant()) >= 30);
-        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(30), QString()));
+        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(Catalogue::PatientezSvp), QString()));
     }
 
     // A database that cannot be opened at start-up (server late at boot)

@@ -62,7 +62,7 @@ private slots:
 
         QCOMPARE(s.identification.BadgeIndentifie(QStringLiteral("111")), QStringLiteral("OK"));
         QCOMPARE(s.station.catalogue.MessageAttente(), QStringLiteral("BADGE EINLESEN !"));
-        QVERIFY(s.station.catalogue.message(16) != QStringLiteral("PAS DE PERMISSION ! "));
+        QVERIFY(s.station.catalogue.message(Catalogue::PasDePermission) != QStringLiteral("PAS DE PERMISSION ! "));
         QCOMPARE(s.station.parametres.Langue, QStringLiteral("DE"));
         // A user without a language keeps the station's language.
         QCOMPARE(s.identification.BadgeIndentifie(QStringLiteral("222")), QStringLiteral("OK"));
@@ -218,15 +218,15 @@ private slots:
         s.horloge.programmer(44000, [&] { finA44 = !s.station.cycle.DialogueEnCours; });
         s.horloge.avancer(60000);
 
-        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(4), s.station.catalogue.message(5)));
+        QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(Catalogue::InitialisationBadge), s.station.catalogue.message(Catalogue::TapezVotreCode)));
         QCOMPARE(s.valeur(QStringLiteral("SELECT NoBadge FROM Utilisateurs")).toString(), badgeFinal);
         if (touches.startsWith(QLatin1String("12345")))
             QCOMPARE(nomAffiche, QStringLiteral("DUPONT              |Jean"));
         if (touches.endsWith(QLatin1String("|OK")))
-            QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(badgeFinal == QLatin1String("12345") ? 7 : 6), QString()));
+            QVERIFY(s.ecran.aAffiche(s.station.catalogue.message(badgeFinal == QLatin1String("12345") ? Catalogue::MatriculeInvalide : Catalogue::EnregistrementOk), QString()));
         if (touches.isEmpty()) {
             // 40 seconds without a key: still waiting at 42 s (the dialog opened at 3.1 s), over at 44 s.
-            QCOMPARE(pendant, s.station.catalogue.message(4));
+            QCOMPARE(pendant, s.station.catalogue.message(Catalogue::InitialisationBadge));
             QVERIFY(finA44);
         }
         QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.MessageAttente());

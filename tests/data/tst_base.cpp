@@ -40,9 +40,12 @@ private:
     static void vente(Base& base, const QDateTime& quand, const QString& nom, const QString& prenom, int reference,
         int quantite, int famille = 1)
     {
-        executer(base, QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement) VALUES (?, ?, ?, ?, 1)"),
-            { base.date(quand), QStringLiteral("B1"), nom, prenom });
-        const QVariant numero = base.dernierIdentifiant();
+        QSqlError erreur;
+        const QVariant numero = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                QStringLiteral("TypeMouvement") },
+            { base.date(quand), QStringLiteral("B1"), nom, prenom, 1 }, QStringLiteral("NumVente"), erreur);
+        QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
         executer(base, QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, NoFamille, Profile) "
                                       "VALUES (?, ?, 'Article', ?, ?, 2)"),
             { numero, reference, quantite, famille });
@@ -144,20 +147,63 @@ private slots:
         QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")).toInt(), 1);
     }
 
+    static QVariant venteNommee(Base& base, const QString& nom)
+    {
+        QSqlError erreur;
+        return base.insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("Nom") }, { nom },
+            QStringLiteral("NumVente"), erreur);
+    }
+
     void identiteRelueParConnexion()
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
-        executer(base, QStringLiteral("INSERT INTO Ventes (Nom) VALUES ('A')"));
-        QCOMPARE(base.dernierIdentifiant().toLongLong(), 1);
+        QCOMPARE(venteNommee(base, QStringLiteral("A")).toLongLong(), 1);
         const std::unique_ptr<Base> autre = base.nouvelleConnexion();
         QVERIFY(autre->estOuverte());
         QVERIFY(autre->nomConnexion() != base.nomConnexion());
-        executer(*autre, QStringLiteral("INSERT INTO Ventes (Nom) VALUES ('B')"));
-        QCOMPARE(autre->dernierIdentifiant().toLongLong(), 2);
-        QCOMPARE(base.dernierIdentifiant().toLongLong(), 1);
+        QCOMPARE(venteNommee(*autre, QStringLiteral("B")).toLongLong(), 2);
         // Each connection sees the other's committed rows.
         QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes")).toInt(), 2);
+    }
+
+    // A trigger that inserts elsewhere (an audit table with identities of its
+    // own, further on) never answers for the sale's number.
+    void identiteDeLInsertionPasCelleDUnDeclencheur()
+    {
+        StationDeTest t;
+        Base& base = t.ouvrirBase();
+        executer(base, QStringLiteral("CREATE TABLE Audit (No INTEGER PRIMARY KEY AUTOINCREMENT, Quoi TEXT)"));
+        executer(base, QStringLiteral("INSERT INTO Audit (No, Quoi) VALUES (500, 'amorce')"));
+        executer(base, QStringLiteral("CREATE TRIGGER AuditVentes AFTER INSERT ON Ventes BEGIN "
+                                      "INSERT INTO Audit (Quoi) VALUES ('vente'); END"));
+        QSqlError erreur;
+        const QVariant numero = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("Nom"), QStringLiteral("Prenom") }, { QStringLiteral("D'Éon"), QStringLiteral("Paul") },
+            QStringLiteral("NumVente"), erreur);
+        QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
+        QCOMPARE(numero.toLongLong(), 1);
+        QCOMPARE(t.valeur(QStringLiteral("SELECT MAX(No) FROM Audit")).toInt(), 501);
+        QCOMPARE(t.valeur(QStringLiteral("SELECT Nom FROM Ventes WHERE NumVente = 1")).toString(), QStringLiteral("D'Éon"));
+        // The statement is finished: the transaction around it commits.
+        {
+            Transaction transaction(base);
+            QVERIFY(venteNommee(base, QStringLiteral("B")).isValid());
+            QVERIFY(transaction.valider());
+        }
+        QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes")).toInt(), 2);
+    }
+
+    void identiteIllisibleSiLInsertionEchoue()
+    {
+        StationDeTest t;
+        Base& base = t.ouvrirBase();
+        QSqlError erreur;
+        const QVariant numero = base.insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("Inconnue") },
+            { 1 }, QStringLiteral("NumVente"), erreur);
+        QVERIFY(!numero.isValid());
+        QVERIFY2(erreur.text().contains(QStringLiteral("Inconnue")), qPrintable(erreur.text()));
+        QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes")).toInt(), 0);
     }
 
     void transactionAnnuleeSiNonValidee()
@@ -296,6 +342,30 @@ private slots:
         QVERIFY(base.EtatCA(QDate(2026, 3, 1), QDate(2026, 3, 31)).isActive());
         QCOMPARE(t.noms(QStringLiteral("SELECT Nom FROM CA ORDER BY Ladate")), QStringList({ "B", "C" }));
         QCOMPARE(t.noms(QStringLiteral("SELECT DISTINCT NomMois || '/' || Profile FROM CA")), QStringList { QStringLiteral("mars/Soudeur") });
+    }
+
+    // A refill whose commit is refused (here a deferred key check) reports
+    // the failure and leaves the previous report in place.
+    void etatCaDontLaValidationEchoue()
+    {
+        StationDeTest t;
+        Base& base = t.ouvrirBase();
+        executer(base, QStringLiteral("PRAGMA foreign_keys = ON"));
+        executer(base, QStringLiteral("CREATE TABLE VentesArchivees (NumVente INTEGER PRIMARY KEY)"));
+        executer(base, QStringLiteral("DROP TABLE CA"));
+        executer(base, QStringLiteral("CREATE TABLE CA (NomMois TEXT, TypeMouvement INTEGER, Ladate TEXT, Utilisateur TEXT, "
+                                      "Nom TEXT, Prenom TEXT, Reference INTEGER, Designation TEXT, Quantite INTEGER, "
+                                      "NomFamille TEXT, NomSite TEXT, NomService TEXT, Profile TEXT, CodeFournisseur TEXT, "
+                                      "Societe TEXT, PrixAchatUnit NUMERIC, Taille TEXT, RefFournisseur TEXT, "
+                                      "NumVente INTEGER REFERENCES VentesArchivees (NumVente) DEFERRABLE INITIALLY DEFERRED, "
+                                      "NoMachine INTEGER)"));
+        executer(base, QStringLiteral("INSERT INTO CA (NomMois) VALUES ('ancien')"));
+        vente(base, le(10, 12), QStringLiteral("A"), QStringLiteral("a"), 100, 1);
+        QVERIFY(!base.EtatCA(QDate(2026, 3, 1), QDate(2026, 3, 31)).isActive());
+        QCOMPARE(t.noms(QStringLiteral("SELECT NomMois FROM CA")), QStringList { QStringLiteral("ancien") });
+        // No transaction is left open behind the failure.
+        QVERIFY(base.commencerTransaction());
+        QVERIFY(base.annulerTransaction());
     }
 
     void quotasDuProfil()

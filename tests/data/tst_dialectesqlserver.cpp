@@ -3,6 +3,7 @@
 #include "data/sqlserver/DialecteSqlServer.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTest>
 
 namespace {
@@ -58,7 +59,49 @@ private slots:
         QCOMPARE(r.sql, QStringLiteral("EXEC SelectionQuotaArticleStock ?"));
         QCOMPARE(r.valeurs, QVariantList { 83 });
 
-        QCOMPARE(dialecte.texteDernierIdentifiant(), QStringLiteral("SELECT CAST(@@IDENTITY AS bigint)"));
+    }
+
+    // Old databases: the procedures take the badge in place of the names.
+    void consommationParBadge_data()
+    {
+        QTest::addColumn<bool>("parFamille");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("article") << false << "EXEC SelectionQuotaConso ?, ?, ?, ?";
+        QTest::newRow("famille") << true << "EXEC SelectionQuotaConsoParFamille ?, ?, ?, ?";
+    }
+    void consommationParBadge()
+    {
+        QFETCH(bool, parFamille);
+        QFETCH(QString, sql);
+        const RequeteSql r = dialecte.SelectionQuotaConsoParBadge(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59)),
+            QDateTime(QDate(2026, 3, 12), QTime(23, 59, 59)), QStringLiteral("04A'7"), 100, parFamille);
+        QCOMPARE(r.sql, sql);
+        QCOMPARE(r.valeurs,
+            QVariantList({ QStringLiteral("05/03/2026 23:59:59"), QStringLiteral("12/03/2026 23:59:59"),
+                QStringLiteral("04A'7"), qint64(100) }));
+    }
+
+    // A backup statement the connection refuses to prepare is reported with
+    // the refusal's own reason.
+    void sauvegardeRefuseeAvecSaCause()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refus"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        QString erreur;
+        QVERIFY(!dialecte.sauvegarder(db, QStringLiteral("EPI"), QStringLiteral("/tmp/SauvegardeEPI.dat"), erreur));
+        QVERIFY2(erreur.contains(QStringLiteral("syntax error")), qPrintable(erreur));
+    }
+
+    // The identity is read in the insert's own batch, in its scope: a
+    // trigger's insert or another batch never answers for it.
+    void identiteDansLeLotDeLInsertion()
+    {
+        const QString sql = DialecteSqlServer::texteInsertionIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("LaDate"), QStringLiteral("Nom") });
+        QCOMPARE(sql,
+            QStringLiteral("SET NOCOUNT ON; INSERT INTO [dbo].[Ventes] ([LaDate], [Nom]) VALUES (?, ?); "
+                           "SELECT CAST(SCOPE_IDENTITY() AS bigint)"));
     }
 
     void objetsDuProgramme_data()

@@ -42,11 +42,14 @@ private slots:
         const QString nom = QStringLiteral("D'Éon");
         const QDateTime quand(QDate(2026, 3, 12), QTime(9, 30, 15));
         for (int i = 0; i < 2; ++i) {
-            const QSqlQuery insertion = base->executer(
-                QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement) VALUES (?, ?, ?, ?, ?)"),
-                { base->date(quand.addDays(i)), QStringLiteral("B'42"), nom, QStringLiteral("Charlotte"), 1 });
-            QVERIFY2(insertion.isActive(), qPrintable(insertion.lastError().text()));
-            QCOMPARE(base->dernierIdentifiant().toLongLong(), i + 1);
+            QSqlError erreur;
+            const QVariant numero = base->insererAvecIdentifiant(QStringLiteral("Ventes"),
+                { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                    QStringLiteral("TypeMouvement") },
+                { base->date(quand.addDays(i)), QStringLiteral("B'42"), nom, QStringLiteral("Charlotte"), 1 },
+                QStringLiteral("NumVente"), erreur);
+            QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
+            QCOMPARE(numero.toLongLong(), i + 1);
         }
 
         QSqlQuery lecture = base->executer(QStringLiteral("SELECT NumVente, LaDate, Nom FROM Ventes WHERE Utilisateur = ? AND LaDate > ?"),

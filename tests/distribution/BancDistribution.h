@@ -163,6 +163,14 @@ public:
         u.OrdreM = 0;
     }
 
+    // Runs the station on another database (a server's) from now on.
+    void utiliserBase(std::unique_ptr<Base> autre)
+    {
+        base = std::move(autre);
+        station.setBase(base.get());
+        distribution->vente().InitTypeMouvement();
+    }
+
     bool pret() const { return dossier.estValide() && base && base->estOuverte() && automateReel->estComplet(); }
 
     // Runs a statement and fails the test when it does not run.
@@ -184,10 +192,15 @@ public:
     void article(qint64 reference, int code, const QString& designation, const QString& famille = QStringLiteral("Protection"),
         int ordreTaille = 5, int qteParPaket = 1) const
     {
-        sql(QStringLiteral("INSERT OR IGNORE INTO Familles (NoFamille, NomFamille) VALUES (?, ?)"), { reference, famille });
-        sql(QStringLiteral("INSERT OR IGNORE INTO Tailles (NoTaille, Taille, Ordre) VALUES (?, ?, ?)"),
-            { reference, QStringLiteral("T%1").arg(ordreTaille), ordreTaille });
-        sql(QStringLiteral("INSERT OR IGNORE INTO Fournisseur (No, CodeFournisseur, Societe) VALUES (1, 'F01', 'Protec SA')"));
+        // Portable SQL: the scenarios also run on a PostgreSQL server.
+        sql(QStringLiteral("INSERT INTO Familles (NoFamille, NomFamille) SELECT CAST(? AS INTEGER), CAST(? AS TEXT) "
+                           "WHERE NOT EXISTS (SELECT 1 FROM Familles WHERE NoFamille = ?)"),
+            { reference, famille, reference });
+        sql(QStringLiteral("INSERT INTO Tailles (NoTaille, Taille, Ordre) SELECT CAST(? AS INTEGER), CAST(? AS TEXT), "
+                           "CAST(? AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM Tailles WHERE NoTaille = ?)"),
+            { reference, QStringLiteral("T%1").arg(ordreTaille), ordreTaille, reference });
+        sql(QStringLiteral("INSERT INTO Fournisseur (No, CodeFournisseur, Societe) SELECT 1, 'F01', 'Protec SA' "
+                           "WHERE NOT EXISTS (SELECT 1 FROM Fournisseur WHERE No = 1)"));
         sql(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, Famille, Taille, NoFournisseur, "
                            "RefFournisseur, QteEnStock, QteParPaket, PrixAchatUnit) VALUES (?, ?, ?, ?, ?, 1, ?, 10, ?, 2.5)"),
             { reference, code, designation, reference, reference, QStringLiteral("RF-%1").arg(reference), qteParPaket });
@@ -216,9 +229,12 @@ public:
     // A past sale of one line, by name.
     void vente(const QDateTime& quand, const QString& nom, const QString& prenom, qint64 reference, int famille, int quantite = 1) const
     {
-        sql(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) VALUES (?, 'B9', ?, ?, 1, 1)"),
-            { base->date(quand), nom, prenom });
-        const qint64 numero = base->dernierIdentifiant().toLongLong();
+        QSqlError erreur;
+        const qint64 numero = base->insererAvecIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
+            { base->date(quand), QStringLiteral("B9"), nom, prenom, 1, 1 }, QStringLiteral("NumVente"), erreur)
+                                  .toLongLong();
         sql(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Quantite, NoFamille) VALUES (?, ?, ?, ?)"),
             { numero, reference, quantite, famille });
     }

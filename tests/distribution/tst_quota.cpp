@@ -54,15 +54,15 @@ private slots:
     void fenetreDuMercrediDouzeMars()
     {
         const FenetreQuota f = FenetreQuota::calculer(QDate(2025, 3, 12), 7, false);
-        QCOMPARE(FenetreQuota::texte(f.debut), QStringLiteral("05/03/2025 23:59:59"));
-        QCOMPARE(FenetreQuota::texte(f.fin), QStringLiteral("12/03/2025 23:59:59"));
+        QCOMPARE(f.debut, QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59)));
+        QCOMPARE(f.fin, QDateTime(QDate(2025, 3, 12), QTime(23, 59, 59)));
 
         const FenetreQuota lundi = FenetreQuota::calculer(QDate(2025, 3, 10), 1, true);
-        QCOMPARE(FenetreQuota::texte(lundi.debut), QStringLiteral("07/03/2025 23:59:59"));
+        QCOMPARE(lundi.debut, QDateTime(QDate(2025, 3, 7), QTime(23, 59, 59)));
         const FenetreQuota lundiSansOption = FenetreQuota::calculer(QDate(2025, 3, 10), 1, false);
-        QCOMPARE(FenetreQuota::texte(lundiSansOption.debut), QStringLiteral("09/03/2025 23:59:59"));
+        QCOMPARE(lundiSansOption.debut, QDateTime(QDate(2025, 3, 9), QTime(23, 59, 59)));
         const FenetreQuota mardi = FenetreQuota::calculer(QDate(2025, 3, 11), 1, true);
-        QCOMPARE(FenetreQuota::texte(mardi.debut), QStringLiteral("10/03/2025 23:59:59"));
+        QCOMPARE(mardi.debut, QDateTime(QDate(2025, 3, 10), QTime(23, 59, 59)));
     }
 
     void consommationDansLaFenetre_data()

@@ -1,8 +1,8 @@
 #include "BancDistribution.h"
 
+#include "core/TexteAffichage.h"
 #include "distribution/GroupeMachines.h"
 #include "distribution/LigneEmplacement.h"
-#include "distribution/TexteAffichage.h"
 
 class TestSelection : public QObject
 {

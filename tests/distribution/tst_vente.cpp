@@ -176,13 +176,14 @@ private slots:
         QTest::addColumn<QVariant>("transfertOK");
         QTest::addColumn<int>("lignesErp");
         QTest::addColumn<int>("idocs");
-        QTest::newRow("pas de transfert") << false << false << false << "table" << QVariant() << 0 << 0;
-        QTest::newRow("ligne ERP ecrite") << true << false << false << "table" << QVariant(1) << 1 << 0;
-        QTest::newRow("table ERP absente") << true << false << false << "vide" << QVariant(0) << 0 << 0;
-        QTest::newRow("ERP non configure") << true << false << false << "" << QVariant(0) << 0 << 0;
-        QTest::newRow("VALDORIAN: export du soir") << true << true << false << "table" << QVariant() << 0 << 0;
-        QTest::newRow("CORVO: IDoc") << true << false << true << "table" << QVariant() << 0 << 1;
-        QTest::newRow("CORVO sans transfert") << false << false << true << "table" << QVariant() << 0 << 0;
+        QTest::addColumn<QString>("cause"); // in the error-log line when the ERP row failed
+        QTest::newRow("pas de transfert") << false << false << false << "table" << QVariant() << 0 << 0 << "";
+        QTest::newRow("ligne ERP ecrite") << true << false << false << "table" << QVariant(1) << 1 << 0 << "";
+        QTest::newRow("table ERP absente") << true << false << false << "vide" << QVariant(0) << 0 << 0 << "no such table";
+        QTest::newRow("ERP non configure") << true << false << false << "" << QVariant(0) << 0 << 0 << "";
+        QTest::newRow("VALDORIAN: export du soir") << true << true << false << "table" << QVariant() << 0 << 0 << "";
+        QTest::newRow("CORVO: IDoc") << true << false << true << "table" << QVariant() << 0 << 1 << "";
+        QTest::newRow("CORVO sans transfert") << false << false << true << "table" << QVariant() << 0 << 0 << "";
     }
 
     void transfertVersLErp()
@@ -194,6 +195,7 @@ private slots:
         QFETCH(QVariant, transfertOK);
         QFETCH(int, lignesErp);
         QFETCH(int, idocs);
+        QFETCH(QString, cause);
         BancDistribution banc;
         QVERIFY(banc.pret());
         const QString fichierErp = banc.dossier.chemin(QStringLiteral("erp.db"));
@@ -224,7 +226,7 @@ private slots:
             QCOMPARE(espion.envois.constFirst(), (QStringList { numVente, "Bouchons", "RF-70", "Atelier", "1" }));
         }
         if (transfertOK == QVariant(0))
-            QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVenteSAP")));
+            QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVenteSAP"), cause));
     }
 
     void ligneErp_data()

@@ -17,7 +17,7 @@ private slots:
     {
         DossierStation dossier;
         QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
-        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libinpout.so"));
+        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libinpout.so"), INPOUT_ABI_VERSION);
 
         QVERIFY2(bibliotheque.charger(), qPrintable(bibliotheque.erreur()));
         decltype(&::Out32) out32 = nullptr;
@@ -30,7 +30,7 @@ private slots:
     void bibliothequeAbsenteNommeLeCheminCherche()
     {
         DossierStation dossier;
-        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libgrafcet.so"));
+        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libgrafcet.so"), INPOUT_ABI_VERSION);
 
         QVERIFY(!bibliotheque.charger());
         QVERIFY(!bibliotheque.estChargee());
@@ -46,7 +46,7 @@ private slots:
     void neChercheQueDansLeDossierDeLaStation()
     {
         DossierStation dossier;
-        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libc.so.6"));
+        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libc.so.6"), INPOUT_ABI_VERSION);
         QVERIFY(!bibliotheque.charger());
     }
 
@@ -54,7 +54,7 @@ private slots:
     {
         DossierStation dossier;
         QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
-        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libinpout.so"));
+        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libinpout.so"), INPOUT_ABI_VERSION);
         QVERIFY(bibliotheque.charger());
 
         int (*fonction)() = nullptr;
@@ -66,11 +66,46 @@ private slots:
         QVERIFY2(erreur.contains(QLatin1String("undefined symbol")), qPrintable(erreur));
     }
 
+    // A library built for another ABI version, or exporting none, is
+    // unloaded before anything is resolved: its Out32 aborts if called.
+    void versionDInterfaceDifferenteRefusee_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("trouvee");
+
+        QTest::newRow("version precedente") << "libinpout_version_precedente.so" << QString::number(INPOUT_ABI_VERSION - 1);
+        QTest::newRow("version suivante") << "libinpout_version_suivante.so" << QString::number(INPOUT_ABI_VERSION + 1);
+        QTest::newRow("sans version") << "libinpout_sans_version.so" << QString();
+    }
+
+    void versionDInterfaceDifferenteRefusee()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, trouvee);
+        DossierStation dossier;
+        QVERIFY(installerBibliothequeDeTest(dossier, source, QStringLiteral("libinpout.so")));
+        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libinpout.so"), INPOUT_ABI_VERSION);
+
+        QVERIFY(!bibliotheque.charger());
+        QVERIFY(!bibliotheque.estChargee());
+        const QString erreur = bibliotheque.erreur();
+        QVERIFY2(erreur.contains(dossier.chemin(QStringLiteral("libinpout.so"))), qPrintable(erreur));
+        QVERIFY2(erreur.contains(QStringLiteral("attendue %1").arg(INPOUT_ABI_VERSION)), qPrintable(erreur));
+        if (!trouvee.isEmpty())
+            QVERIFY2(erreur.contains(QStringLiteral("Version d'interface %1 ").arg(trouvee)), qPrintable(erreur));
+        else
+            QVERIFY2(erreur.contains(QLatin1String("vovizude_version_abi")), qPrintable(erreur));
+
+        decltype(&::Out32) out32 = nullptr;
+        QVERIFY(!bibliotheque.resoudre("Out32", out32));
+        QVERIFY(!bibliotheque.charger());
+    }
+
     void fichierQuiNEstPasUneBibliothequeDonneLaCauseDuChargeur()
     {
         DossierStation dossier;
         QVERIFY(dossier.ecrire(QStringLiteral("libgrafcet.so"), QByteArray(4096, 'x')));
-        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libgrafcet.so"));
+        BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libgrafcet.so"), INPOUT_ABI_VERSION);
 
         QVERIFY(!bibliotheque.charger());
         QVERIFY2(bibliotheque.erreur().contains(QLatin1String("libgrafcet.so")), qPrintable(bibliotheque.erreur()));

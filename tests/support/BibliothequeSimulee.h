@@ -11,3 +11,8 @@ class DossierStation;
 // the simulator of a second station folder would write into the first.
 // False when the build has none.
 bool installerBibliothequeSimulee(const DossierStation& dossier, const QString& nomFichier);
+
+// Puts a faulty device library built for the tests (tests/bibliotheques:
+// "libinpout_sans_version.so", ...) into a station folder under the name
+// `nomFichier`. False when the build has none.
+bool installerBibliothequeDeTest(const DossierStation& dossier, const QString& nomSource, const QString& nomFichier);

@@ -176,6 +176,19 @@ RequeteSql DialecteSqlite::SelectionQuotaConsoParFamille(const QDateTime& debut,
         { texteDate(debut), texteDate(fin), noFamille, nom, prenom } };
 }
 
+RequeteSql DialecteSqlite::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin,
+    const QString& badge, qint64 cle, bool parFamille) const
+{
+    const QString colonne = parFamille ? QStringLiteral("DetailVente.NoFamille") : QStringLiteral("DetailVente.Reference");
+    return { QStringLiteral("SELECT Ventes.LaDate, Ventes.Utilisateur, DetailVente.Reference, DetailVente.Quantite, "
+                            "Ventes.NumVente "
+                            "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
+                            "WHERE %1 = ? AND Ventes.LaDate >= ? AND Ventes.LaDate < ? AND Ventes.Utilisateur = ? "
+                            "ORDER BY Ventes.LaDate")
+                 .arg(colonne),
+        { cle, texteDate(debut), texteDate(fin), badge } };
+}
+
 QList<RequeteSql> DialecteSqlite::EtatCA(const QDate& debut, const QDate& fin) const
 {
     const QDateTime apres(debut, QTime(0, 0, 0));
@@ -209,6 +222,35 @@ RequeteSql DialecteSqlite::SelectionQuotaArticleStock(int profil) const
                  "FROM Quota LEFT JOIN ArticleEnStock ON ArticleEnStock.Reference = Quota.RefArticle "
                  "WHERE Quota.NoQota = ? ORDER BY Quota.RefArticle"),
         { profil } };
+}
+
+QVariant DialecteSqlite::insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
+    const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const
+{
+    Q_UNUSED(identite)
+    QStringList noms;
+    for (const QString& colonne : colonnes)
+        noms << entreGuillemets(colonne);
+    const QString sql = QStringLiteral("INSERT INTO ") + entreGuillemets(table) + QStringLiteral(" (")
+        + noms.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+        + QStringList(colonnes.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    QSqlQuery insertion(db);
+    if (!insertion.prepare(sql)) {
+        erreur = insertion.lastError();
+        return {};
+    }
+    for (const QVariant& valeur : valeurs)
+        insertion.addBindValue(valeur);
+    if (!insertion.exec()) {
+        erreur = insertion.lastError();
+        return {};
+    }
+    QSqlQuery lecture(db);
+    if (!lecture.exec(QStringLiteral("SELECT last_insert_rowid()")) || !lecture.next()) {
+        erreur = lecture.lastError();
+        return {};
+    }
+    return lecture.value(0);
 }
 
 bool DialecteSqlite::commencerTransaction(QSqlDatabase& db) const

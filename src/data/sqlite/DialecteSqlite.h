@@ -23,10 +23,15 @@ public:
         const QString& prenom, int refArticle) const override;
     RequeteSql SelectionQuotaConsoParFamille(const QDateTime& debut, const QDateTime& fin, const QString& nom,
         const QString& prenom, int noFamille) const override;
+    RequeteSql SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin, const QString& badge,
+        qint64 cle, bool parFamille) const override;
     QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
     RequeteSql SelectionQuotaArticleStock(int profil) const override;
 
-    QString texteDernierIdentifiant() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
+    // last_insert_rowid() of the connection: SQLite restores it once a
+    // trigger is done, so it is the insert's own.
+    QVariant insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
+        const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const override;
     bool commencerTransaction(QSqlDatabase& db) const override;
 
     RequeteSql listeObjets(TypeObjet type) const override;

@@ -93,6 +93,14 @@ RequeteSql DialecteSqlServer::SelectionQuotaConsoParFamille(const QDateTime& deb
         { texteDate(debut), texteDate(fin), nom, prenom, noFamille } };
 }
 
+// The procedures of an old database take the badge in place of the two names.
+RequeteSql DialecteSqlServer::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin,
+    const QString& badge, qint64 cle, bool parFamille) const
+{
+    const QString procedure = parFamille ? QStringLiteral("SelectionQuotaConsoParFamille") : QStringLiteral("SelectionQuotaConso");
+    return { QStringLiteral("EXEC %1 ?, ?, ?, ?").arg(procedure), { texteDate(debut), texteDate(fin), badge, cle } };
+}
+
 QList<RequeteSql> DialecteSqlServer::EtatCA(const QDate& debut, const QDate& fin) const
 {
     return { { QStringLiteral("EXEC EtatCA ?, ?"),
@@ -102,6 +110,39 @@ QList<RequeteSql> DialecteSqlServer::EtatCA(const QDate& debut, const QDate& fin
 RequeteSql DialecteSqlServer::SelectionQuotaArticleStock(int profil) const
 {
     return { QStringLiteral("EXEC SelectionQuotaArticleStock ?"), { profil } };
+}
+
+QString DialecteSqlServer::texteInsertionIdentifiant(const QString& table, const QStringList& colonnes)
+{
+    QStringList noms;
+    for (const QString& colonne : colonnes)
+        noms << crochets(colonne);
+    const QStringList marques(colonnes.size(), QStringLiteral("?"));
+    // NOCOUNT keeps the insert from answering a row count first, so the
+    // identity is the batch's first result.
+    return QStringLiteral("SET NOCOUNT ON; INSERT INTO ") + nomDbo(table) + QStringLiteral(" (")
+        + noms.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marques.join(QStringLiteral(", "))
+        + QStringLiteral("); SELECT CAST(SCOPE_IDENTITY() AS bigint)");
+}
+
+QVariant DialecteSqlServer::insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
+    const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const
+{
+    Q_UNUSED(identite)
+    QSqlQuery requete(db);
+    if (!requete.prepare(texteInsertionIdentifiant(table, colonnes))) {
+        erreur = requete.lastError();
+        return {};
+    }
+    for (const QVariant& valeur : valeurs)
+        requete.addBindValue(valeur);
+    if (!requete.exec() || !requete.next()) {
+        erreur = requete.lastError();
+        return {};
+    }
+    const QVariant identifiant = requete.value(0);
+    requete.finish();
+    return identifiant.isNull() ? QVariant() : identifiant;
 }
 
 RequeteSql DialecteSqlServer::listeObjets(TypeObjet type) const
@@ -295,7 +336,10 @@ bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, co
     QString& erreur) const
 {
     QSqlQuery requete(db);
-    requete.prepare(texteSauvegarde(nomBase));
+    if (!requete.prepare(texteSauvegarde(nomBase))) {
+        erreur = requete.lastError().text();
+        return false;
+    }
     requete.addBindValue(fichier);
     requete.addBindValue(fichier.section(QLatin1Char('/'), -1));
     if (requete.exec())

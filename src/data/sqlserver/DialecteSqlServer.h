@@ -22,10 +22,16 @@ public:
         const QString& prenom, int refArticle) const override;
     RequeteSql SelectionQuotaConsoParFamille(const QDateTime& debut, const QDateTime& fin, const QString& nom,
         const QString& prenom, int noFamille) const override;
+    RequeteSql SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin, const QString& badge,
+        qint64 cle, bool parFamille) const override;
     QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
     RequeteSql SelectionQuotaArticleStock(int profil) const override;
 
-    QString texteDernierIdentifiant() const override { return QStringLiteral("SELECT CAST(@@IDENTITY AS bigint)"); }
+    // SCOPE_IDENTITY() in the insert's own batch: @@IDENTITY would answer a
+    // trigger's insert, and a later batch is another scope.
+    static QString texteInsertionIdentifiant(const QString& table, const QStringList& colonnes);
+    QVariant insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
+        const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const override;
 
     RequeteSql listeObjets(TypeObjet type) const override;
     RequeteSql listeColonnes(const QString& table) const override;

@@ -8,9 +8,16 @@
 
 #define ADSAPI_API __attribute__((visibility("default")))
 
+/* Raised whenever an entry point changes; the station refuses a library
+ * built for another version instead of calling it with stale signatures. */
+#define ADSAPI_ABI_VERSION 1
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The ADSAPI_ABI_VERSION the library was built with. */
+ADSAPI_API int32_t vovizude_version_abi(void);
 
 /* One installed device, 56 bytes. */
 typedef struct AdsPeripherique {

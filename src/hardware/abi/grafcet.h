@@ -9,9 +9,16 @@
 
 #define GRAFCET_API __attribute__((visibility("default")))
 
+/* Raised whenever an entry point changes; the station refuses a library
+ * built for another version instead of calling it with stale signatures. */
+#define GRAFCET_ABI_VERSION 1
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The GRAFCET_ABI_VERSION the library was built with. */
+GRAFCET_API int32_t vovizude_version_abi(void);
 
 /* mode: 30 for a controller cabinet (SPS), 0 for a drum cabinet. */
 GRAFCET_API int32_t init_grafcet(int32_t mode);

@@ -1,9 +1,9 @@
-#include "app/PanneauSimulateur.h"
+#include "demo/PanneauSimulateur.h"
 
-#include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
 #include "core/Station.h"
 #include "data/Base.h"
+#include "demo/PresentateurBadges.h"
 #include "maintenance/ModeleMachine.h"
 
 #include <QDir>
@@ -155,17 +155,10 @@ void PanneauSimulateur::lireRemplissage()
 
 void PanneauSimulateur::lireLCD()
 {
-    QFile fichier(m_dossier + FichierLCD);
-    if (!fichier.open(QIODevice::ReadOnly))
+    if (!m_ecranLCD.lireFichier(m_dossier + FichierLCD))
         return;
-    if (fichier.size() < m_positionLCD)
-        m_positionLCD = 0; // a new file: the station started again
-    fichier.seek(m_positionLCD);
-    const QByteArray octets = fichier.readAll();
-    m_positionLCD += octets.size();
-    m_decodeur.lireEnregistrements(octets);
-    for (int i = 0; i < DecodeurLCD::Lignes; ++i)
-        m_lcd[i]->setText(m_decodeur.ligne(i));
+    for (int i = 0; i < EcranLCDSimule::Rangees; ++i)
+        m_lcd[i]->setText(m_ecranLCD.ligne(i));
 }
 
 void PanneauSimulateur::lireArmoire()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PanneauSimulateur.h"
+#include "demo/PanneauSimulateur.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/PresentateurBadges.h"
+#include "demo/PresentateurBadges.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "maintenance/ArmoiresDeTest.h"
 
-#include "app/PanneauSimulateur.h"
-#include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
+#include "demo/PanneauSimulateur.h"
+#include "demo/PresentateurBadges.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/PortParallele.h"
 #include "peripherals/SortieLCD.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DecodeurLCD.h"
+#include "peripherals/EcranLCDSimule.h"
 
 #include <QList>
 #include <QPair>
@@ -34,7 +34,7 @@ public:
         QWidget* parent = nullptr);
     ~PanneauSimulateur() override;
 
-    QString ligneLCD(int index) const { return m_decodeur.ligne(index); }
+    QString ligneLCD(int index) const { return m_ecranLCD.ligne(index); }
     // Reads what the simulators wrote since the last look.
     void actualiser();
     void fermerTrappe();
@@ -54,9 +54,8 @@ private:
 
     QString m_dossier;
     PresentateurBadges& m_presentateur;
-    DecodeurLCD m_decodeur;
-    qint64 m_positionLCD = 0;
-    QLabel* m_lcd[DecodeurLCD::Lignes] {};
+    EcranLCDSimule m_ecranLCD;
+    QLabel* m_lcd[EcranLCDSimule::Rangees] {};
     QLabel* m_tambour = nullptr;
     QLabel* m_trappe = nullptr;
     QLabel* m_dernierAppel = nullptr;

@@ -1,4 +1,4 @@
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 
 #include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"
@@ -356,10 +356,17 @@ private:
             m_erreur = details.lastError().text();
             return false;
         }
-        if (!sql(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) VALUES (?, ?, ?, ?, 1, ?)"),
-                { m_base.date(quand), DonneesDemo::badge(employe), personne.value(QStringLiteral("Nom")), personne.value(QStringLiteral("Prenom")), a.prix }))
+        QSqlError erreur;
+        const QVariant numero = m_base.insererAvecIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
+            { m_base.date(quand), DonneesDemo::badge(employe), personne.value(QStringLiteral("Nom")),
+                personne.value(QStringLiteral("Prenom")), 1, a.prix },
+            QStringLiteral("NumVente"), erreur);
+        if (!numero.isValid()) {
+            m_erreur = erreur.text();
             return false;
-        const QVariant numero = m_base.dernierIdentifiant();
+        }
         return sql(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, PrixAchatUnit, NomFamille, NoFamille, "
                                   "NomSite, NoSite, NomService, NoService, Profile, CodeFournisseur, Societe, RefFournisseur, Taille, "
                                   "NoMachine, TransfertOK) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),

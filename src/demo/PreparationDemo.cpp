@@ -1,8 +1,8 @@
-#include "app/PreparationDemo.h"
+#include "demo/PreparationDemo.h"
 
-#include "app/PresentateurBadges.h"
 #include "core/FnVeradav.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
+#include "demo/PresentateurBadges.h"
 
 #include <QDir>
 #include <QFile>

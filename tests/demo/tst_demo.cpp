@@ -1,7 +1,7 @@
-#include "StationDeTest.h"
+#include "data/StationDeTest.h"
 
 #include "core/LecteurParametres.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 
 #include <QFile>
 #include <QTest>

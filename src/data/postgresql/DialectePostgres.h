@@ -1,0 +1,59 @@
+#pragma once
+
+#include "data/Dialecte.h"
+
+// PostgreSQL through Qt's QPSQL driver. Names are left unquoted, so they
+// fold to lower case on both sides and the portable SQL of the callers
+// finds them; text columns are `citext`, which compares without case like
+// the French_CI_AS columns of the server. Dates are `timestamp` bound as
+// ISO text in local time. There are no stored procedures: each one is a
+// query of this dialect with the same result columns.
+class DialectePostgres : public Dialecte
+{
+public:
+    static constexpr int PortParDefaut = 5432;
+
+    // "yyyy-MM-dd HH:mm:ss.zzz", read by the server as a local timestamp.
+    static QString texteDate(const QDateTime& instant);
+
+    QString nom() const override { return QStringLiteral("POSTGRESQL"); }
+    QString pilote() const override { return QStringLiteral("QPSQL"); }
+    QVariant valeurDate(const QDateTime& instant) const override;
+
+    RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
+    RequeteSql BadgeIndentifie(const QString& badge) const override;
+    RequeteSql SelectionQuotaConso(const QDateTime& debut, const QDateTime& fin, const QString& nom,
+        const QString& prenom, int refArticle) const override;
+    RequeteSql SelectionQuotaConsoParFamille(const QDateTime& debut, const QDateTime& fin, const QString& nom,
+        const QString& prenom, int noFamille) const override;
+    RequeteSql SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin, const QString& badge,
+        qint64 cle, bool parFamille) const override;
+    QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
+    RequeteSql SelectionQuotaArticleStock(int profil) const override;
+
+    // INSERT ... RETURNING: the row's own identity, whatever a trigger inserts.
+    QVariant insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
+        const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const override;
+
+    // Unquoted names are stored in lower case.
+    QString nomStocke(const QString& nom) const override { return nom.toLower(); }
+    RequeteSql listeObjets(TypeObjet type) const override;
+    RequeteSql listeColonnes(const QString& table) const override;
+    bool proceduresStockees() const override { return false; }
+
+    QString texteTable(const QString& nom) const override;
+    QString corpsVue(const QString& nom) const override;
+    QString texteCreationVue(const QString& nom, const QString& corps) const override;
+    QString texteProcedure(const QString& nom) const override;
+    QString texteSuppression(TypeObjet type, const QString& nom) const override;
+    QString texteAjoutColonne(const QString& table, const QString& colonne, const QString& type,
+        int longueur) const override;
+    QStringList schemaBase() const override;
+
+    // pg_dump of the database, custom format, into `fichier` (written beside
+    // it and renamed, so a failed dump never replaces a good backup).
+    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+        QString& erreur) const override;
+    // The pg_dump program: on the PATH, else in the newest server folder.
+    static QString programmeSauvegarde();
+};

@@ -1,0 +1,2 @@
+#include "data/Haut.h"
+#include "core/Bas.h"

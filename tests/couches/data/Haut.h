@@ -1,0 +1,4 @@
+#pragma once
+
+#include "core/Bas.h"
+#include <QString>

@@ -1,0 +1,375 @@
+// The PostgreSQL engine on a real server of the test's own: schema of a new
+// database, the procedures' queries giving the same rows as the embedded
+// engine on the same data, identity, upgrade, the station's settings and
+// their errors, backup with pg_dump, and a server that goes away and comes back.
+#include "StationDeTest.h"
+#include "support/ServeurPostgres.h"
+
+#include "data/MiseAJourSchema.h"
+#include "data/postgresql/DialectePostgres.h"
+#include "data/sqlite/DialecteSqlite.h"
+
+#include <QFile>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+QDateTime le(int jour, int heure, int minute = 0, int seconde = 0)
+{
+    return QDateTime(QDate(2026, 3, jour), QTime(heure, minute, seconde));
+}
+
+// One value as text the two engines agree on: dates in ISO form, numbers
+// without their engine's trailing zeros.
+QString texte(const QVariant& valeur)
+{
+    if (valeur.isNull())
+        return QStringLiteral("NULL");
+    if (valeur.metaType().id() == QMetaType::QDateTime)
+        return valeur.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    bool nombre = false;
+    const double d = valeur.toString().toDouble(&nombre);
+    if (nombre && (valeur.metaType().id() != QMetaType::QString || valeur.toString().contains(QLatin1Char('.'))))
+        return QString::number(d);
+    return valeur.toString();
+}
+
+// Column names (lower case: the server folds them) then one line per row.
+QStringList lignes(QSqlQuery requete)
+{
+    QStringList resultat;
+    if (!requete.isActive())
+        return { QStringLiteral("ERREUR ") + requete.lastError().text() };
+    QStringList colonnes;
+    for (int i = 0; i < requete.record().count(); ++i)
+        colonnes << requete.record().fieldName(i).toLower();
+    resultat << colonnes.join(QLatin1Char('|'));
+    while (requete.next()) {
+        QStringList ligne;
+        for (int i = 0; i < requete.record().count(); ++i)
+            ligne << texte(requete.value(i));
+        resultat << ligne.join(QLatin1Char('|'));
+    }
+    return resultat;
+}
+
+bool executer(Base& base, const QString& sql, const QVariantList& valeurs = {})
+{
+    const QSqlQuery requete = base.executer(sql, valeurs);
+    if (!requete.isActive())
+        qWarning() << requete.lastError().text() << sql;
+    return requete.isActive();
+}
+
+// The same small site on any engine.
+bool remplir(Base& base)
+{
+    bool ok = executer(base, QStringLiteral("INSERT INTO Familles VALUES (1, 'Gants'), (2, 'Masques')"))
+        && executer(base, QStringLiteral("INSERT INTO Tailles VALUES (8, 'T8', 8), (9, 'T9', 9)"))
+        && executer(base, QStringLiteral("INSERT INTO Fournisseur (No, CodeFournisseur, Societe) VALUES (1, 'F01', 'Protec')"))
+        && executer(base, QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, Famille, Taille, "
+                                         "NoFournisseur, QteEnStock, StockAlert, PrixAchatUnit, RefFournisseur) VALUES "
+                                         "(100, 12, 'Gant nitrile T8', 1, 8, 1, 10, 2, 2.5, 'RF-1'), "
+                                         "(101, 13, 'Masque FFP2', 2, NULL, 1, 0, 3, 1.25, 'RF-2')"))
+        && executer(base, QStringLiteral("INSERT INTO Sites VALUES (1, 'Usine Nord')"))
+        && executer(base, QStringLiteral("INSERT INTO Services VALUES (1, 'Atelier')"))
+        && executer(base, QStringLiteral("INSERT INTO ProfileQuota VALUES (2, 'Soudeur')"))
+        && executer(base, QStringLiteral("INSERT INTO Quota VALUES (2, 100, 7, 3), (2, 101, 1, 1)"))
+        && executer(base, QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, TailleChaussure, "
+                                         "TailleMain, Service, Site, Quota, MachineAutorise, Langue) VALUES "
+                                         "(?, 'Charlotte', '04A7', '1234', 9, 8, 1, 1, 2, '1;2', 'FR')"),
+            { QStringLiteral("D'Éon") });
+    const QVariantList emplacements {
+        1, 5, 1, 5, 100, base.date(le(2, 8)), //
+        1, 3, 1, 3, 100, base.date(le(2, 8)), // same day: the lower column first
+        1, 7, 2, 7, 100, base.date(le(1, 8)), // loaded the day before: first of all
+        2, 1, 1, 1, 100, base.date(le(1, 8)), // another cabinet
+        1, 8, 1, 8, 101, QVariant(), // no load date
+    };
+    for (qsizetype i = 0; ok && i < emplacements.size(); i += 6)
+        ok = executer(base, QStringLiteral("INSERT INTO EmplacementsMachine1 VALUES (?, ?, ?, ?, ?, ?)"),
+            emplacements.mid(i, 6));
+    struct Vente
+    {
+        QDateTime quand;
+        const char* badge;
+        int reference;
+        int famille;
+    };
+    const QList<Vente> ventes { { le(5, 23, 59, 59), "04A7", 100, 1 }, // the window's first instant
+        { le(6, 10), "04A7", 100, 1 }, { le(8, 10), "04A7", 101, 2 }, { le(12, 23, 59, 59), "04A7", 100, 1 }, // its end
+        { le(1, 0, 0, 0), "04A7", 100, 1 } };
+    for (const Vente& v : ventes) {
+        if (!ok)
+            break;
+        QSqlError erreur;
+        const QVariant numero = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
+            { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
+            { base.date(v.quand), QLatin1String(v.badge), QStringLiteral("D'Éon"), QStringLiteral("Charlotte"), 1, 2.5 },
+            QStringLiteral("NumVente"), erreur);
+        ok = numero.isValid()
+            && executer(base, QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, NoFamille, "
+                                             "Profile, PrixAchatUnit, NoMachine) VALUES (?, ?, 'Article', 1, ?, 2, 2.5, 1)"),
+                { numero, v.reference, v.famille });
+    }
+    return ok;
+}
+
+} // namespace
+
+class TestPostgres : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServeurPostgres m_serveur;
+    int m_bases = 0;
+    std::unique_ptr<Base> m_postgres;
+    std::unique_ptr<Base> m_sqlite;
+    DossierStation m_dossierSqlite;
+
+    ServeurBase serveur(const QString& base) const
+    {
+        return { QStringLiteral("127.0.0.1"), m_serveur.port(), base, QLatin1String(ServeurPostgres::Utilisateur),
+            QLatin1String(ServeurPostgres::MotDePasse) };
+    }
+
+    // A new empty database on the server.
+    QString nouvelleBase()
+    {
+        const QString nom = QStringLiteral("station%1").arg(++m_bases);
+        QString erreur;
+        if (!m_serveur.creerBase(nom, erreur))
+            qWarning() << erreur;
+        return nom;
+    }
+
+    std::unique_ptr<Base> ouvrirNeuve()
+    {
+        QString erreur;
+        auto base = Base::ouvrirPostgres(serveur(nouvelleBase()), erreur);
+        if (!erreur.isEmpty())
+            qWarning() << erreur;
+        return base;
+    }
+
+    static QString automatIni(const QString& serveur, int port, const QString& nom, const QString& motDePasse)
+    {
+        return QStringLiteral("[Base de donnée]\r\nMoteur=POSTGRESQL\r\nServeur=%1\r\nPort=%2\r\nNom=%3\r\n"
+                              "Utilisateur=station\r\nP=%4\r\n")
+            .arg(serveur)
+            .arg(port)
+            .arg(nom, motDePasse);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (ServeurPostgres::dossierProgrammes().isEmpty())
+            QSKIP("PostgreSQL server programs not installed (package postgresql)");
+        QString erreur;
+        QVERIFY2(m_serveur.demarrer(erreur), qPrintable(erreur));
+        m_postgres = ouvrirNeuve();
+        QVERIFY(m_postgres->estOuverte());
+        m_sqlite = Base::ouvrirSqlite(m_dossierSqlite.chemin(QStringLiteral("EPI.db")), erreur);
+        QVERIFY2(m_sqlite->estOuverte(), qPrintable(erreur));
+        QVERIFY(remplir(*m_postgres));
+        QVERIFY(remplir(*m_sqlite));
+    }
+
+    void baseVideRecoitLeSchemaComplet()
+    {
+        QCOMPARE(lignes(m_postgres->executer(QStringLiteral("SELECT VD FROM InfoSociete"))),
+            QStringList({ "vd", "011" }));
+        for (TypeObjet type : { TypeObjet::Table, TypeObjet::Vue }) {
+            QStringList attendus;
+            for (const QString& nom : lignes(m_sqlite->executer(m_sqlite->dialecte().listeObjets(type))).mid(1))
+                attendus << nom.toLower();
+            attendus.removeAll(QStringLiteral("sqlite_sequence"));
+            QStringList presents = lignes(m_postgres->executer(m_postgres->dialecte().listeObjets(type))).mid(1);
+            attendus.sort();
+            presents.sort();
+            QCOMPARE(presents, attendus);
+        }
+        // Opened again, an existing database keeps its rows.
+        QString erreur;
+        const auto autre = Base::ouvrirPostgres(serveur(m_postgres->connexion().databaseName()), erreur);
+        QVERIFY2(autre->estOuverte(), qPrintable(erreur));
+        QCOMPARE(autre->executer(QStringLiteral("SELECT COUNT(*) FROM Ventes")).next(), true);
+        QCOMPARE(lignes(autre->executer(QStringLiteral("SELECT COUNT(*) AS n FROM Utilisateurs"))), QStringList({ "n", "1" }));
+    }
+
+    void memesLignesQueLeMoteurEmbarque_data()
+    {
+        QTest::addColumn<QString>("cas");
+        for (const char* cas : { "SelectionProduit gants", "SelectionProduit masque", "SelectionProduit inconnu",
+                 "BadgeIndentifie sans casse", "SelectionQuotaConso", "SelectionQuotaConsoParFamille",
+                 "SelectionQuotaConsoParBadge", "SelectionQuotaArticleStock", "EtatCA", "StockGlobal", "AlertStock",
+                 "GrUtilisateur", "texte sans casse" })
+            QTest::newRow(cas) << QString::fromLatin1(cas);
+    }
+    void memesLignesQueLeMoteurEmbarque()
+    {
+        QFETCH(QString, cas);
+        const QDateTime debut = le(5, 23, 59, 59);
+        const QDateTime fin = le(12, 23, 59, 59);
+        const QString nom = QStringLiteral("D'Éon");
+        const std::map<QString, std::function<QSqlQuery(Base&)>> requetes {
+            { QStringLiteral("SelectionProduit gants"), [](Base& b) { return b.SelectionProduit(12, 1); } },
+            { QStringLiteral("SelectionProduit masque"), [](Base& b) { return b.SelectionProduit(13, 1); } },
+            { QStringLiteral("SelectionProduit inconnu"), [](Base& b) { return b.SelectionProduit(99, 1); } },
+            { QStringLiteral("BadgeIndentifie sans casse"), [](Base& b) { return b.BadgeIndentifie(QStringLiteral("04a7")); } },
+            { QStringLiteral("SelectionQuotaConso"),
+                [&](Base& b) { return b.SelectionQuotaConso(debut, fin, nom, QStringLiteral("charlotte"), 100); } },
+            { QStringLiteral("SelectionQuotaConsoParFamille"),
+                [&](Base& b) { return b.SelectionQuotaConsoParFamille(debut, fin, nom, QStringLiteral("Charlotte"), 2); } },
+            { QStringLiteral("SelectionQuotaConsoParBadge"),
+                [&](Base& b) { return b.SelectionQuotaConsoParBadge(debut, fin, QStringLiteral("04A7"), 100, false); } },
+            { QStringLiteral("SelectionQuotaArticleStock"), [](Base& b) { return b.SelectionQuotaArticleStock(2); } },
+            { QStringLiteral("EtatCA"),
+                [](Base& b) {
+                    if (!b.EtatCA(QDate(2026, 3, 1), QDate(2026, 3, 12)).isActive())
+                        return QSqlQuery(b.connexion());
+                    return b.executer(QStringLiteral("SELECT * FROM CA ORDER BY NumVente"));
+                } },
+            { QStringLiteral("StockGlobal"), [](Base& b) { return b.executer(QStringLiteral("SELECT * FROM StockGlobal ORDER BY Reference")); } },
+            { QStringLiteral("AlertStock"), [](Base& b) { return b.executer(QStringLiteral("SELECT * FROM AlertStock ORDER BY Reference")); } },
+            { QStringLiteral("GrUtilisateur"), [](Base& b) { return b.executer(QStringLiteral("SELECT * FROM GrUtilisateur")); } },
+            { QStringLiteral("texte sans casse"),
+                [](Base& b) {
+                    return b.executer(QStringLiteral("SELECT NoTypeMouvement FROM TypeMouvement WHERE TypeMouvementLibel LIKE ?"),
+                        { QStringLiteral("automate") });
+                } },
+        };
+        const auto& requete = requetes.at(cas);
+        const QStringList attendu = lignes(requete(*m_sqlite));
+        QVERIFY2(attendu.size() > 1 || cas.endsWith(QLatin1String("inconnu")), qPrintable(attendu.join(QLatin1Char('\n'))));
+        QCOMPARE(lignes(requete(*m_postgres)), attendu);
+    }
+
+    // The server's lastval() would answer the trigger's sequence here.
+    void identiteDeLInsertionPasCelleDUnDeclencheur()
+    {
+        const auto base = ouvrirNeuve();
+        QVERIFY(executer(*base, QStringLiteral("CREATE TABLE Audit (No integer GENERATED BY DEFAULT AS IDENTITY (START WITH 500), Quoi text)")));
+        QVERIFY(executer(*base, QStringLiteral("CREATE FUNCTION auditer() RETURNS trigger LANGUAGE plpgsql AS "
+                                               "$$ BEGIN INSERT INTO Audit (Quoi) VALUES ('vente'); RETURN NEW; END $$")));
+        QVERIFY(executer(*base, QStringLiteral("CREATE TRIGGER AuditVentes AFTER INSERT ON Ventes FOR EACH ROW EXECUTE FUNCTION auditer()")));
+        for (int attendu : { 1, 2 }) {
+            QSqlError erreur;
+            const QVariant numero = base->insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("Nom") },
+                { QStringLiteral("N") }, QStringLiteral("NumVente"), erreur);
+            QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
+            QCOMPARE(numero.toInt(), attendu);
+        }
+        QCOMPARE(lignes(base->executer(QStringLiteral("SELECT MAX(No) AS m FROM Audit"))), QStringList({ "m", "501" }));
+    }
+
+    void datesEnHeureLocale()
+    {
+        const QDateTime quand(QDate(2026, 7, 14), QTime(9, 30, 15, 250));
+        QSqlError erreur;
+        const QVariant numero = m_postgres->insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("LaDate") },
+            { m_postgres->date(quand) }, QStringLiteral("NumVente"), erreur);
+        QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
+        QSqlQuery lu = m_postgres->executer(QStringLiteral("SELECT LaDate FROM Ventes WHERE NumVente = ? AND LaDate >= ? AND LaDate < ?"),
+            { numero, m_postgres->date(quand), m_postgres->date(quand.addMSecs(1)) });
+        QVERIFY(lu.next());
+        QCOMPARE(lu.value(0).toDateTime(), quand);
+        QVERIFY(executer(*m_postgres, QStringLiteral("DELETE FROM Ventes WHERE NumVente = ?"), { numero }));
+    }
+
+    // An old database is brought to the program's version on this engine too.
+    void miseAJourDUneBaseAncienne()
+    {
+        StationDeTest t;
+        t.station.parametres.Moteur = QStringLiteral("POSTGRESQL");
+        t.station.parametres.MachineServeur = true;
+        t.base = ouvrirNeuve();
+        t.station.setBase(t.base.get());
+        QVERIFY(executer(*t.base, QStringLiteral("DROP VIEW StockGlobal")));
+        QVERIFY(executer(*t.base, QStringLiteral("ALTER TABLE DetailVente DROP COLUMN Taille")));
+        QVERIFY(executer(*t.base, QStringLiteral("UPDATE InfoSociete SET VD = '000'")));
+        MiseAJourSchema maj(t.station, *t.base);
+        maj.VerifVersionBase();
+        QVERIFY2(!maj.erreur(), qPrintable(t.lignesJournal().join(QLatin1Char('\n'))));
+        QCOMPARE(t.valeur(QStringLiteral("SELECT VD FROM InfoSociete")).toString(), QStringLiteral("011"));
+        QVERIFY(t.base->executer(QStringLiteral("SELECT Taille FROM DetailVente")).isActive());
+        QVERIFY(t.base->executer(QStringLiteral("SELECT QteEnMachine FROM StockGlobal")).isActive());
+        // Present columns are recognised whatever the case the server stores them in.
+        QVERIFY(maj.VerifierChampBase(QStringLiteral("DetailVente"), QStringLiteral("RefFournisseur"), QStringLiteral("nvarchar"), 100));
+        QVERIFY(!maj.erreur());
+    }
+
+    void reglagesDeLaStation_data()
+    {
+        QTest::addColumn<QString>("serveur");
+        QTest::addColumn<int>("decalagePort");
+        QTest::addColumn<bool>("baseExiste");
+        QTest::addColumn<QString>("motDePasse");
+        QTest::addColumn<bool>("ouverte");
+        QTest::newRow("tcp") << "127.0.0.1" << 0 << true << ServeurPostgres::MotDePasse << true;
+        QTest::newRow("mot de passe refuse") << "127.0.0.1" << 0 << true << "faux" << false;
+        QTest::newRow("mauvais port") << "127.0.0.1" << 1 << true << ServeurPostgres::MotDePasse << false;
+        QTest::newRow("base absente") << "127.0.0.1" << 0 << false << ServeurPostgres::MotDePasse << false;
+    }
+    void reglagesDeLaStation()
+    {
+        QFETCH(QString, serveur);
+        QFETCH(int, decalagePort);
+        QFETCH(bool, baseExiste);
+        QFETCH(QString, motDePasse);
+        QFETCH(bool, ouverte);
+        StationDeTest t;
+        const QString nom = baseExiste ? nouvelleBase() : QStringLiteral("absente");
+        QVERIFY(t.dossier.ecrireTexte(QStringLiteral("automat.ini"), automatIni(serveur, m_serveur.port() + decalagePort, nom, motDePasse)));
+        t.station.parametres.Moteur = QStringLiteral("POSTGRESQL");
+        t.station.parametres.Serveur = serveur;
+        t.station.parametres.Nom = nom;
+        t.station.parametres.Utilisateur = QStringLiteral("station");
+        t.station.parametres.P = motDePasse;
+        t.ouvrirBase();
+        QVERIFY2(t.base->estOuverte() == ouverte, qPrintable(t.lignesJournal().join(QLatin1Char('\n'))));
+        QCOMPARE(t.base->dialecte().nom(), QStringLiteral("POSTGRESQL"));
+        if (ouverte) {
+            QCOMPARE(t.valeur(QStringLiteral("SELECT VD FROM InfoSociete")).toString(), QStringLiteral("011"));
+            QVERIFY(t.lignesJournal().isEmpty());
+        } else {
+            QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("Base") });
+            QVERIFY(!t.lignesJournal().join(QString()).contains(motDePasse));
+        }
+    }
+
+    // Last: stops the server. The nightly dump, then a dump refused while the
+    // server is away keeps it; the connection comes back once the server does.
+    void sauvegardeEtServeurQuiRevient()
+    {
+        DossierStation dossier;
+        const QString fichier = dossier.chemin(QStringLiteral("SauvegardeEPI.dat"));
+        QSqlDatabase db = m_postgres->connexion();
+        QString erreur;
+        QVERIFY2(m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, erreur), qPrintable(erreur));
+        QVERIFY(dossier.lire(QStringLiteral("SauvegardeEPI.dat")).startsWith("PGDMP"));
+        const QByteArray premiere = dossier.lire(QStringLiteral("SauvegardeEPI.dat"));
+
+        QVERIFY(m_serveur.arreter());
+        QVERIFY(!m_postgres->executer(QStringLiteral("SELECT * FROM InfoSociete")).isActive());
+        QVERIFY(!m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, erreur));
+        QVERIFY2(erreur.startsWith(QStringLiteral("pg_dump")), qPrintable(erreur));
+        QVERIFY(!erreur.contains(QLatin1String(ServeurPostgres::MotDePasse)));
+        QCOMPARE(dossier.lire(QStringLiteral("SauvegardeEPI.dat")), premiere);
+        QVERIFY(!dossier.existe(QStringLiteral("SauvegardeEPI.dat.tmp")));
+        QVERIFY(!m_postgres->reconnecter());
+
+        QVERIFY(m_serveur.relancer());
+        QVERIFY(m_postgres->reconnecter());
+        QCOMPARE(lignes(m_postgres->executer(QStringLiteral("SELECT VD FROM InfoSociete"))), QStringList({ "vd", "011" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostgres)
+#include "tst_postgres.moc"

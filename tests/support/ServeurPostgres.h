@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A throwaway PostgreSQL cluster for the tests: initdb in a temporary
+// folder, a server on 127.0.0.1 at a free port and on a Unix socket in that
+// folder only, stopped and removed with the object. When the tests run as
+// root the cluster runs as the unprivileged account "nobody".
+//
+// The station's account ("station", password "secret") logs in over TCP
+// with a password; the fixture itself is the superuser over the socket.
+class ServeurPostgres
+{
+public:
+    static constexpr const char* Utilisateur = "station";
+    static constexpr const char* MotDePasse = "secret";
+
+    // The folder of initdb / pg_ctl / postgres; empty when the server is not installed.
+    static QString dossierProgrammes();
+
+    ServeurPostgres() = default;
+    ~ServeurPostgres();
+    ServeurPostgres(const ServeurPostgres&) = delete;
+    ServeurPostgres& operator=(const ServeurPostgres&) = delete;
+
+    // Creates the cluster and starts it; false with `erreur` set on failure.
+    bool demarrer(QString& erreur);
+    bool arreter();
+    bool relancer();
+    // An empty database owned by the station's account.
+    bool creerBase(const QString& nom, QString& erreur) const;
+    // Runs one statement as the superuser in database `base`.
+    bool executer(const QString& base, const QString& sql, QString& erreur) const;
+
+    int port() const { return m_port; }
+    QString dossierSocket() const { return m_dossier.path(); }
+
+private:
+    // Runs a server program (as "nobody" when root) and waits for it.
+    bool lancer(const QString& programme, const QStringList& arguments, QString& erreur) const;
+
+    QTemporaryDir m_dossier;
+    QString m_programmes;
+    int m_port = 0;
+    bool m_demarre = false;
+};
