@@ -43,6 +43,8 @@ struct Options
     QCommandLineOption demo { QStringLiteral("demo"),
         QStringLiteral("Run the station on the demo station folder DIR, created first unless it already holds a station."),
         QStringLiteral("DIR") };
+    QCommandLineOption tactile { QStringLiteral("tactile"),
+        QStringLiteral("With --demo: run the demo as a touch-screen station (product list with pictures, fault manual).") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
         QStringLiteral("Show the station in an 800x600 window instead of full screen.") };
     QCommandLineOption capture { QStringLiteral("capture"), QStringLiteral("Save a picture of the window to FILE and exit."),
@@ -63,7 +65,7 @@ struct Options
         parser.setApplicationDescription(QStringLiteral("Station of an automatic PPE vending cabinet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ dossier, creerJournal, demo, fenetre, capture, plateforme });
+        parser.addOptions({ dossier, creerJournal, demo, tactile, fenetre, capture, plateforme });
     }
 };
 
@@ -144,7 +146,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     if (parser.isSet(options.demo)) {
         presentateur = std::make_unique<PresentateurBadges>();
         QString raison;
-        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *presentateur, raison)) {
+        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *presentateur, raison,
+                parser.isSet(options.tactile))) {
             erreur(raison);
             return 1;
         }

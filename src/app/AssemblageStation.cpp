@@ -15,8 +15,11 @@
 #include "cycle/LecteurSerieBadge.h"
 #include "data/Sauvegarde.h"
 #include "distribution/Distribution.h"
+#include "distribution/DepotImages.h"
+#include "distribution/ImageArticleEcran.h"
 #include "distribution/ImagesProduit.h"
 #include "distribution/NavigateurProduits.h"
+#include "distribution/NavigateurTactile.h"
 #include "hardware/AutomateGrafcet.h"
 #include "hardware/CarteUSB4761Adsapi.h"
 #include "integration/PriseEnMain.h"
@@ -48,9 +51,9 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     , m_lecteur(std::make_unique<LecteurSerieBadge>(station, *m_format))
     , m_taches(std::make_unique<TachesNonInstallees>(station.journal()))
     , m_sauvegarde(std::make_unique<Sauvegarde>(station, *m_taches))
-    , m_navigateur(std::make_unique<SansNavigateur>())
-    , m_images(std::make_unique<SansImage>())
+    , m_depotImages(std::make_unique<DepotImages>(station))
 {
+    choisirEcranTactile();
     BoucleService::Services services;
     services.format = m_format.get();
     services.identification = m_identification.get();
@@ -89,6 +92,22 @@ AssemblageStation::~AssemblageStation()
         m_station.afficheur().retirerSortie(m_sortieLCD.get());
     }
     m_station.setBase(nullptr);
+}
+
+// A touch-screen cabinet shows the article's picture; with the list
+// setting it also picks the article in the product list.
+void AssemblageStation::choisirEcranTactile()
+{
+    const Parametres& p = m_station.parametres;
+    if (p.EcranTactile) {
+        m_images = std::make_unique<ImageArticleEcran>(*m_depotImages, *m_fenetre.imageArticle(), [this] { return m_fenetre.facteur(); });
+    } else {
+        m_images = std::make_unique<SansImage>();
+    }
+    if (p.EcranTactile && p.ListeProduitDefilante)
+        m_navigateur = std::make_unique<NavigateurTactile>(m_station, *m_depotImages, &m_fenetre);
+    else
+        m_navigateur = std::make_unique<SansNavigateur>();
 }
 
 // Serial readers only: the other reader kinds have no driver on this station.

@@ -11,6 +11,7 @@ class AutomateGrafcet;
 class BoucleService;
 class CarteUSB4761Adsapi;
 class CommandesStation;
+class DepotImages;
 class Distribution;
 class Ecran;
 class EnrolementBadge;
@@ -48,6 +49,7 @@ private:
     void initialiserLCD();
     bool ouvrirCarteExtension();
     SourceTrames* lecteurBadge(int type) const;
+    void choisirEcranTactile();
 
     Station& m_station;
     FrmPrincipal& m_fenetre;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<BoucleService> m_boucle;
     std::unique_ptr<CommandesStation> m_commandes;
     std::unique_ptr<MenuClavierMaintenance> m_menuMaintenance;
+    std::unique_ptr<DepotImages> m_depotImages;
     std::unique_ptr<NavigateurProduits> m_navigateur;
     std::unique_ptr<ImagesProduit> m_images;
     std::unique_ptr<Distribution> m_distribution;

@@ -103,6 +103,10 @@ FrmPrincipal::FrmPrincipal(Station& station, Clavier& clavier, QWidget* parent)
     colonne->addStretch(2);
     colonne->addWidget(construirePied());
 
+    m_imageArticle = new QLabel(this);
+    m_imageArticle->setObjectName(QStringLiteral("ImageArticle"));
+    m_imageArticle->hide();
+
     appliquerStatuts();
     afficher(m_station.afficheur().ligne1(), m_station.afficheur().ligne2());
     m_station.afficheur().ajouterSortie(this);

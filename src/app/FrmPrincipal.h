@@ -51,6 +51,11 @@ public:
     void afficherEtatReseau(bool connecte) override;
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
+    // The article's picture of a touch-screen cabinet, over the left of the
+    // window; hidden until a picture is loaded into it.
+    QLabel* imageArticle() const { return m_imageArticle; }
+    // The scale of the window against its 800x600 layout.
+    double facteur() const { return m_facteur; }
 
 signals:
     // The window was asked to close: the station takes its orderly end
@@ -85,6 +90,7 @@ private:
     QLabel* m_label5 = nullptr;
     QLabel* m_label6 = nullptr;
     QLabel* m_picture1 = nullptr;
+    QLabel* m_imageArticle = nullptr;
     // Every label with its font size at 800x600.
     QList<QPair<QLabel*, int>> m_polices;
     double m_facteur = 0;

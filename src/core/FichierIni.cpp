@@ -115,7 +115,7 @@ void FichierIni::chargerOctets(const QByteArray& donnees)
     m_bom = octets.startsWith(BomUtf8);
     if (m_bom)
         octets.remove(0, BomUtf8.size());
-    m_utf8 = m_bom || (contientNonAscii(octets) && estUtf8Valide(octets));
+    m_utf8 = m_bom;
 
     qsizetype debut = 0;
     while (debut < octets.size()) {
@@ -130,7 +130,13 @@ void FichierIni::chargerOctets(const QByteArray& donnees)
             ligne.fin = cr ? QByteArray("\r\n") : QByteArray("\n");
             debut = saut + 1;
         }
-        ligne.texte = m_utf8 ? QString::fromUtf8(ligne.contenu) : Windows1252::decoder(ligne.contenu);
+        // Each line in its own encoding: a file edited on Linux may keep a
+        // windows-1252 line (a scrambled password) beside UTF-8 ones.
+        ligne.codage = !contientNonAscii(ligne.contenu) ? Codage::Ascii
+            : estUtf8Valide(ligne.contenu)              ? Codage::Utf8
+                                                        : Codage::Windows1252;
+        m_utf8 = m_utf8 || ligne.codage == Codage::Utf8;
+        ligne.texte = ligne.codage == Codage::Utf8 ? QString::fromUtf8(ligne.contenu) : Windows1252::decoder(ligne.contenu);
         m_lignes.append(ligne);
     }
 }
@@ -177,7 +183,8 @@ void FichierIni::ecrire(const QString& section, const QString& cle, const QStrin
         Ligne& ligne = m_lignes[position.cle];
         const QString nom = entree(ligne.texte)->cle; // kept as spelt in the file
         const QByteArray fin = ligne.fin;
-        ligne = nouvelleLigne(nom + QLatin1Char('=') + valeur);
+        const Codage codage = ligne.codage;
+        ligne = nouvelleLigne(nom + QLatin1Char('=') + valeur, codage);
         ligne.fin = fin;
         return;
     }
@@ -190,9 +197,15 @@ void FichierIni::ecrire(const QString& section, const QString& cle, const QStrin
     insererApres(m_lignes.size() - 1, ligneCle);
 }
 
-FichierIni::Ligne FichierIni::nouvelleLigne(const QString& texte) const
+// A line keeps the encoding it had; an ASCII or new line takes the file's.
+FichierIni::Ligne FichierIni::nouvelleLigne(const QString& texte, Codage codage) const
 {
-    return Ligne { encoder(texte), finParDefaut(), texte };
+    const bool utf8 = codage == Codage::Ascii ? m_utf8 : codage == Codage::Utf8;
+    const QByteArray contenu = utf8 ? texte.toUtf8() : Windows1252::encoder(texte);
+    return Ligne { contenu, finParDefaut(), texte,
+        !contientNonAscii(contenu) ? Codage::Ascii
+            : utf8                 ? Codage::Utf8
+                                   : Codage::Windows1252 };
 }
 
 void FichierIni::insererApres(qsizetype index, const Ligne& ligne)
@@ -209,11 +222,6 @@ QByteArray FichierIni::finParDefaut() const
             return ligne.fin;
     }
     return QByteArrayLiteral("\r\n");
-}
-
-QByteArray FichierIni::encoder(const QString& texte) const
-{
-    return m_utf8 ? texte.toUtf8() : Windows1252::encoder(texte);
 }
 
 QByteArray FichierIni::octets() const

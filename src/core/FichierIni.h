@@ -12,10 +12,11 @@
 // section and key win. Editing a key touches its line only; every other
 // byte of the file (comments, blank lines, odd spacing, line ends) is kept.
 //
-// The file is read as UTF-8 when it is valid UTF-8 with at least one
-// non-ASCII character (a file edited on Linux), else as windows-1252, and
-// new lines are written in the same encoding and with the file's own line
-// end (CR LF for a new file).
+// Each line is read as UTF-8 when it is valid UTF-8 with at least one
+// non-ASCII character (edited on Linux), else as windows-1252: a file may
+// mix both. A rewritten line keeps its own encoding; a new (or formerly
+// ASCII) line is UTF-8 when the file has a UTF-8 line or a byte-order mark,
+// else windows-1252, with the file's own line end (CR LF for a new file).
 class FichierIni
 {
 public:
@@ -35,6 +36,7 @@ public:
     // Atomic: a temporary file renamed over the old one.
     bool enregistrer(const QString& chemin, QString* erreur = nullptr) const;
 
+    // The file has a UTF-8 line or a byte-order mark: new lines are UTF-8.
     bool estUtf8() const { return m_utf8; }
 
     // Removes the ASCII blanks (space, tab, line ends) at both ends only: a
@@ -42,11 +44,19 @@ public:
     static QString rogner(const QString& texte);
 
 private:
+    enum class Codage
+    {
+        Ascii,
+        Utf8,
+        Windows1252,
+    };
+
     struct Ligne
     {
         QByteArray contenu; // without its line end
         QByteArray fin; // "\r\n", "\n" or empty for a last line without one
         QString texte;
+        Codage codage = Codage::Ascii;
     };
 
     struct Position
@@ -57,10 +67,9 @@ private:
     };
 
     Position chercher(const QString& section, const QString& cle) const;
-    Ligne nouvelleLigne(const QString& texte) const;
+    Ligne nouvelleLigne(const QString& texte, Codage codage = Codage::Ascii) const;
     void insererApres(qsizetype index, const Ligne& ligne);
     QByteArray finParDefaut() const;
-    QByteArray encoder(const QString& texte) const;
 
     QList<Ligne> m_lignes;
     bool m_utf8 = false;

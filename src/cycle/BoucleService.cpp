@@ -146,6 +146,8 @@ void BoucleService::tic()
     }
     if (menage() == Suite::FinDuTic)
         return;
+    if (m_services.cycleVente)
+        m_services.cycleVente->rejouerVentes();
     if (m_station.parametres.ModuleExtentionMaitre == 2 && ++m_compteurExtension == TicsExtension) {
         m_compteurExtension = 0;
         if (m_services.interrogerExtension)
@@ -277,8 +279,15 @@ QString BoucleService::saisieMatricule(Suite& suite)
     if (!identification)
         return {};
     if (identification->MatriculeIndentifie(saisie)) {
-        if (!attendreConfirmation())
-            return {};
+        // A number that is the beginning of another one may still be
+        // typing into it: the employee confirms; otherwise it goes on.
+        if (identification->AutreMatriculeCommencePar(saisie)) {
+            m_station.AffichezMessage(true, saisie, m_station.catalogue.message(Catalogue::ToucheOkOuAnn));
+            if (!attendreConfirmation())
+                return {};
+        } else {
+            cycle.viderSaisies();
+        }
         suite = Suite::Continuer;
         return m_station.UtilisateurCourant.NoBadge;
     }

@@ -15,4 +15,7 @@ public:
     // The same badge again while a last dispensed slot is set: reopen the
     // hatch, or choose another article.
     virtual void SuiteDistribution() = 0;
+
+    // Idle time: sales owed for deliveries the database could not take.
+    virtual void rejouerVentes() {}
 };

@@ -7,6 +7,7 @@
 #include "data/MiseAJourSchema.h"
 #include "integration/VerificationReseau.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -94,9 +95,7 @@ QString Identification::lireUtilisateur(const QSqlQuery& ligne, const QString& v
     const char* colonne = cle == Cle::Badge ? "NoBadge" : "MatriculeSalarie";
     if (texte(ligne, colonne).toUpper() != valeur.toUpper())
         return {};
-    const QString autorisees = texte(ligne, "MachineAutorise");
-    // Containment, not list membership: "12" grants machines 1 and 2.
-    if (autorisees.isEmpty() || !autorisees.contains(QString::number(m_station.parametres.NumeroMachine)))
+    if (!accesMachine(texte(ligne, "MachineAutorise")))
         return QString::fromLatin1(PasAccesMachine);
     Utilisateur& utilisateur = m_station.UtilisateurCourant;
     utilisateur.Nom = texte(ligne, "Nom");
@@ -156,6 +155,37 @@ bool Identification::VerifMatriculeSalarie(const QString& matricule)
         return false;
     }
     return ligne.next() && ligne.value(0).toString().toUpper() == matricule.toUpper();
+}
+
+// Containment, not list membership: "12" grants machines 1 and 2.
+bool Identification::accesMachine(const QString& autorisees) const
+{
+    return !autorisees.isEmpty() && autorisees.contains(QString::number(m_station.parametres.NumeroMachine));
+}
+
+bool Identification::AutreMatriculeCommencePar(const QString& debut)
+{
+    const Base* base = m_station.base();
+    if (!base)
+        return true;
+    // Digits come from the keypad; anything LIKE would read as a wildcard
+    // makes the employee confirm instead.
+    static const QRegularExpression joker(QStringLiteral("[%_\\[]"));
+    if (debut.contains(joker))
+        return true;
+    QSqlQuery lignes = base->executer(QStringLiteral("SELECT MatriculeSalarie, MachineAutorise FROM GrUtilisateur "
+                                                     "WHERE MatriculeSalarie LIKE ? AND MatriculeSalarie <> ?"),
+        { debut + QLatin1Char('%'), debut });
+    if (!lignes.isActive()) {
+        m_station.journal().EnregistrerErreur(QStringLiteral("MatriculeIndentifie"), Base::numeroErreur(lignes.lastError()),
+            lignes.lastError().text());
+        return true;
+    }
+    while (lignes.next()) {
+        if (texte(lignes, "MatriculeSalarie").startsWith(debut, Qt::CaseInsensitive) && accesMachine(texte(lignes, "MachineAutorise")))
+            return true;
+    }
+    return false;
 }
 
 bool Identification::BadgeMaintenance(const QString& badge)

@@ -26,6 +26,9 @@ public:
     QString BadgeIndentifie(const QString& badge);
     bool MatriculeIndentifie(const QString& matricule);
     bool VerifMatriculeSalarie(const QString& matricule);
+    // Another staff number with access to this machine begins with `debut`
+    // (the typed digits may still grow into it). True on a database error.
+    bool AutreMatriculeCommencePar(const QString& debut);
     bool BadgeMaintenance(const QString& badge);
 
 private:
@@ -37,6 +40,7 @@ private:
 
     QString chercherBadge(const QString& badge);
     QString lireUtilisateur(const QSqlQuery& ligne, const QString& valeur, Cle cle);
+    bool accesMachine(const QString& autorisees) const;
     bool enregistrerAutomatiquement(const QString& badge);
     void erreurBase(const QString& contexte, const QSqlError& erreur);
 

@@ -44,6 +44,12 @@ public:
     // Refills the report table CA with the lines strictly inside ]debut 00:00:00, fin 23:59:59[.
     virtual QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const = 0;
     virtual RequeteSql SelectionQuotaArticleStock(int profil) const = 0;
+    // The touch-screen list: one row per loaded slot of an article set up
+    // in one of `machines`, ordered by article code; with `profil` not 0
+    // only the articles of that quota profile. Columns: CodeArticle,
+    // ReferenceArticle, Designation, Image, Taille, Famille, RefFournisseur,
+    // NoMachine, Reference.
+    virtual RequeteSql ListeProduitsTactile(const QList<int>& machines, int profil) const;
 
     // Inserts a row (`colonnes` and their `valeurs`, bound) and reads back
     // the identity this insert generated in `identite`, never one generated
@@ -78,6 +84,9 @@ public:
     // statement per entry, in order.
     virtual QStringList schemaBase() const = 0;
 
+    // True when the server writes the backup file on its own host (the
+    // `fichier` given is a path there), false when the station writes it.
+    virtual bool sauvegardeSurServeur() const { return false; }
     // A full, consistent backup of the open database into `fichier`
     // (replaced). False with `erreur` set on failure.
     virtual bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <cstdio>
+
 namespace {
 
 const QString SectionBase = QStringLiteral("Base de donn\u00e9e");
@@ -51,6 +53,17 @@ QByteArray lireFichier(const QString& chemin)
     if (!fichier.open(QIODevice::ReadOnly))
         return QByteArray();
     return fichier.readAll();
+}
+
+// A file name in a folder of the server's host, with that folder's own separator.
+QString joindre(const QString& dossier, const QString& nom)
+{
+    const QChar separateur = dossier.contains(QLatin1Char('\\')) && !dossier.contains(QLatin1Char('/')) ? QLatin1Char('\\')
+                                                                                                   : QLatin1Char('/');
+    QString chemin = dossier;
+    if (!chemin.endsWith(separateur))
+        chemin += separateur;
+    return chemin + nom;
 }
 
 } // namespace
@@ -142,11 +155,26 @@ void Sauvegarde::SauvegarderBase()
     const QString nom = nomFichier(m_station.parametres.Nom);
     // The previous backup is replaced only by a complete new one: the dialect
     // writes beside it and renames (SQLite) or overwrites it (SQL Server, WITH INIT).
-    const QString fichier = QDir(local).filePath(nom);
+    QString fichier = QDir(local).filePath(nom);
+    QString ecrit = fichier;
+    if (base->dialecte().sauvegardeSurServeur()) {
+        // The server writes the file on its own host, in its own folder; the
+        // station takes its copies from where it sees that folder.
+        const QString ini = FnVeradav::CheminExistant(m_station.cheminIni());
+        const QString serveur = FnVeradav::LireIniString(ini, SectionBase, QStringLiteral("DossierSauvegardeServeur"), local, &journal);
+        const QString vu = FnVeradav::LireIniString(ini, SectionBase, QStringLiteral("DossierSauvegardeLocal"), local, &journal);
+        ecrit = joindre(serveur, nom);
+        fichier = QDir(vu).filePath(nom);
+    }
     QSqlDatabase db = base->connexion();
     QString erreur;
-    if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, fichier, erreur)) {
+    if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, ecrit, erreur)) {
         journal.EcrireErreur(contexte, erreur);
+        return;
+    }
+    if (!QFileInfo::exists(fichier)) {
+        journal.EcrireErreur(contexte, QStringLiteral("sauvegarde écrite en ") + ecrit + QStringLiteral(" mais introuvable en ") + fichier
+                + QStringLiteral(" : copies non faites"));
         return;
     }
 
@@ -178,15 +206,8 @@ bool Sauvegarde::copier(const QString& source, const QString& dossier)
         journal.EcrireErreur(contexte, QStringLiteral("copie impossible vers ") + cible);
         return false;
     }
-    if (QFile::exists(cible)) {
-        if (!QFile::remove(cible)) {
-            QFile::remove(provisoire);
-            journal.EcrireErreur(contexte, QStringLiteral("impossible de supprimer ") + cible);
-            return false;
-        }
-        m_station.horloge().attendreMs(500);
-    }
-    if (!QFile::rename(provisoire, cible)) {
+    // Renamed over the previous copy: there is always one complete copy.
+    if (std::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(cible).constData()) != 0) {
         QFile::remove(provisoire);
         journal.EcrireErreur(contexte, QStringLiteral("copie impossible vers ") + cible);
         return false;

@@ -81,7 +81,7 @@ void Distribution::selectionner()
         return;
     if (!confirmer(article))
         return;
-    m_images.masquer();
+    // The picture stays while the article is delivered; the sequence hides it.
     m_sequence.distribuer(trouvaille.indice, article, trouvaille.type);
 }
 
@@ -197,8 +197,12 @@ bool Distribution::rechercher(double code, Trouvaille& trouvaille)
         }
         const int type = indice <= static_cast<int>(types.size()) ? types.at(indice - 1) : 0;
         const int position = m_automate ? m_automate->lecPosColonneDEBES() : 0;
-        while (q.next())
-            trouvaille.lignes.append(LigneEmplacement::depuis(q.record()));
+        while (q.next()) {
+            LigneEmplacement ligne = LigneEmplacement::depuis(q.record());
+            // A slot whose sale is still owed has lost its article already.
+            if (!m_vente.emplacementRetenu(groupe.numero(indice), ligne.NoEmpl))
+                trouvaille.lignes.append(std::move(ligne));
+        }
         if (!trouvaille.lignes.isEmpty()) {
             trouvaille.indice = indice;
             trouvaille.type = type;

@@ -31,6 +31,7 @@ public:
 
     void SelectionProduit(bool distributionService) override;
     void SuiteDistribution() override;
+    void rejouerVentes() override { m_vente.rejouer(); }
     // Extension station: the service loop polls the mailbox about once a second.
     void DistribuerProduitEsclave() { m_sequence.moduleExtention().DistribuerProduitEsclave(); }
 

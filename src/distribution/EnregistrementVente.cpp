@@ -1,5 +1,6 @@
 #include "distribution/EnregistrementVente.h"
 
+#include "core/FnVeradav.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "data/Base.h"
@@ -15,6 +16,10 @@
 namespace {
 
 const QString ContexteVente = QStringLiteral("EnregistrerVente");
+const QString TableLivraisons = QStringLiteral("LivraisonVente");
+// Plain SQL every engine of the station takes.
+const QString CreationTableLivraisons =
+    QStringLiteral("CREATE TABLE LivraisonVente (IdLivraison VARCHAR(40) NOT NULL PRIMARY KEY, NumVente INTEGER NULL)");
 
 void journaliser(const Station& station, const QString& contexte, const QSqlError& erreur)
 {
@@ -27,6 +32,8 @@ EnregistrementVente::EnregistrementVente(Station& station)
     : m_station(station)
 {
 }
+
+EnregistrementVente::~EnregistrementVente() = default;
 
 void EnregistrementVente::InitTypeMouvement()
 {
@@ -43,33 +50,178 @@ void EnregistrementVente::InitTypeMouvement()
         m_typeMouvement = q.value(0).toInt();
 }
 
+JournalLivraisons& EnregistrementVente::journal()
+{
+    if (!m_journal) {
+        // A delivery armed by a process that died happened if the hatch
+        // opened after the handshake was reset for it.
+        const bool porteOuverte = FnVeradav::LireIniString(m_station.chemin(QStringLiteral("porte.ini")), QStringLiteral("Porte"),
+                                      QStringLiteral("Ouverte"), QStringLiteral("NON"))
+            == QLatin1String("OUI");
+        m_journal = std::make_unique<JournalLivraisons>(m_station.dossier(), porteOuverte);
+        if (!m_journal->ouvert())
+            m_station.journal().EcrireErreur(ContexteVente, JournalLivraisons::NomFichier + QStringLiteral(": ") + m_journal->erreur());
+    }
+    return *m_journal;
+}
+
+QString EnregistrementVente::armer(const LigneEmplacement& article, int noMachine, bool preuvePorte)
+{
+    const Parametres& p = m_station.parametres;
+    JournalLivraisons::Livraison l;
+    l.preuve = preuvePorte ? JournalLivraisons::PortePreuve : JournalLivraisons::AucunePreuve;
+    l.noMachine = noMachine;
+    l.noEmpl = article.NoEmpl;
+    l.date = m_station.horloge().maintenant();
+    l.typeMouvement = m_typeMouvement;
+    if (p.TransfertSAP && !p.CORVO && !p.VALDORIAN)
+        l.transfertOK = JournalLivraisons::TransfertAFaire;
+    l.idoc = p.TransfertSAP && p.CORVO;
+    l.utilisateur = m_station.UtilisateurCourant;
+    l.article = article;
+    const QString id = journal().armer(l);
+    if (id.isEmpty())
+        m_station.journal().EcrireErreur(ContexteVente, JournalLivraisons::NomFichier + QStringLiteral(": ") + journal().erreur());
+    return id;
+}
+
+void EnregistrementVente::livree(const QString& id)
+{
+    if (!journal().marquerLivree(id))
+        m_station.journal().EcrireErreur(ContexteVente, JournalLivraisons::NomFichier + QStringLiteral(": ") + journal().erreur());
+}
+
+void EnregistrementVente::abandonner(const QString& id)
+{
+    journal().retirer(id);
+}
+
+bool EnregistrementVente::enregistrer(const QString& id)
+{
+    for (JournalLivraisons::Livraison& l : journal().livrees()) {
+        if (l.id == id)
+            return ecrireLivraison(l);
+    }
+    return false;
+}
+
+void EnregistrementVente::rejouer()
+{
+    if (journal().vide())
+        return;
+    if (m_prochainRejeu.isValid() && m_station.horloge().maintenant() < m_prochainRejeu)
+        return;
+    for (JournalLivraisons::Livraison& l : journal().livrees()) {
+        if (!ecrireLivraison(l))
+            return;
+    }
+}
+
+bool EnregistrementVente::emplacementRetenu(int noMachine, int noEmpl)
+{
+    return journal().emplacementRetenu(noMachine, noEmpl);
+}
+
 bool EnregistrementVente::EnregistrerVente(const LigneEmplacement& article, int noMachine, int noEmpl)
 {
-    Base* base = m_station.base();
-    if (!base) {
-        m_station.journal().EcrireErreur(ContexteVente, QStringLiteral("base de données fermée"));
+    LigneEmplacement ligne = article;
+    ligne.NoEmpl = noEmpl;
+    const QString id = armer(ligne, noMachine, false);
+    if (id.isEmpty())
         return false;
-    }
-    const Parametres& p = m_station.parametres;
-    const int qte = quantite(*base, article.Reference);
-    int transfertOK = -1; // the ERP row was not attempted: the column keeps its default
-    if (p.TransfertSAP && !p.CORVO && !p.VALDORIAN)
-        transfertOK = EnregistrerVenteSAP(article.RefFournisseur, article.Designation, article.PrixAchatUnit, qte, noMachine);
+    livree(id);
+    return enregistrer(id);
+}
 
-    qint64 numVente = 0;
-    if (!ecrireVente(*base, article, noMachine, noEmpl, qte, transfertOK, numVente)) {
-        viderEmplacement(*base, noMachine, noEmpl);
+void EnregistrementVente::differerRejeu()
+{
+    m_prochainRejeu = m_station.horloge().maintenant().addSecs(IntervalleRejeuSecondes);
+}
+
+// The sale of one delivered article on a connection of its own (the main
+// one may be the one that broke). The delivery leaves the journal only once
+// its sale is in the database; if the database already holds its id, an
+// earlier attempt committed and died before it could say so.
+bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
+{
+    Base* principale = m_station.base();
+    if (!principale) {
+        m_station.journal().EcrireErreur(ContexteVente, QStringLiteral("base de données fermée"));
+        differerRejeu();
         return false;
     }
-    if (p.TransfertSAP && p.CORVO && m_exportIDoc) {
-        m_exportIDoc->ExportToSapXML(QString::number(numVente), article.Designation, article.RefFournisseur,
-            m_station.UtilisateurCourant.NomService, qte);
+    const std::unique_ptr<Base> base = principale->nouvelleConnexion();
+    bool deja = false;
+    if (!base->estOuverte()) {
+        journaliser(m_station, ContexteVente, base->erreurOuverture());
+    } else if (tableLivraisons(*base) && dejaEnregistree(*base, l.id, deja)) {
+        if (deja) {
+            journal().retirer(l.id);
+            return true;
+        }
+        const int qte = quantite(*base, l.article.Reference);
+        if (qte > 0) {
+            if (l.transfertOK == JournalLivraisons::TransfertAFaire) {
+                l.transfertOK = EnregistrerVenteSAP(l.utilisateur, l.article.RefFournisseur, l.article.Designation,
+                    l.article.PrixAchatUnit, qte, l.noMachine);
+                journal().fixerTransfert(l.id, l.transfertOK);
+            }
+            qint64 numVente = 0;
+            if (ecrireVente(*base, l, qte, numVente)) {
+                if (l.idoc && m_exportIDoc) {
+                    m_exportIDoc->ExportToSapXML(QString::number(numVente), l.article.Designation, l.article.RefFournisseur,
+                        l.utilisateur.NomService, qte);
+                }
+                journal().retirer(l.id);
+                return true;
+            }
+            // Whoever reads the slots must see this one empty now; the sale follows.
+            viderEmplacement(*base, l);
+        }
     }
+    differerRejeu();
+    return false;
+}
+
+// The table of delivery ids, created on first use on a database that lacks it.
+bool EnregistrementVente::tableLivraisons(Base& base)
+{
+    if (m_tableVerifiee)
+        return true;
+    QSqlQuery liste = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
+    if (!liste.isActive()) {
+        journaliser(m_station, ContexteVente, liste.lastError());
+        return false;
+    }
+    while (liste.next()) {
+        if (liste.value(0).toString().compare(TableLivraisons, Qt::CaseInsensitive) == 0) {
+            m_tableVerifiee = true;
+            return true;
+        }
+    }
+    liste.finish();
+    const QSqlQuery creation = base.executer(CreationTableLivraisons);
+    if (!creation.isActive()) {
+        journaliser(m_station, ContexteVente, creation.lastError());
+        return false;
+    }
+    m_tableVerifiee = true;
+    return true;
+}
+
+bool EnregistrementVente::dejaEnregistree(Base& base, const QString& id, bool& oui) const
+{
+    QSqlQuery q = base.executer(QStringLiteral("SELECT NumVente FROM LivraisonVente WHERE IdLivraison = ?"), { id });
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return false;
+    }
+    oui = q.next();
     return true;
 }
 
 // Pieces per pack when stock is debited by packs; 1 otherwise, and when the
-// article row or its pack size is missing.
+// article row or its pack size is missing; 0 when the database did not answer.
 int EnregistrementVente::quantite(Base& base, qint64 reference) const
 {
     if (!m_station.parametres.DebitQteParPaquet)
@@ -77,7 +229,7 @@ int EnregistrementVente::quantite(Base& base, qint64 reference) const
     QSqlQuery q = base.executer(QStringLiteral("SELECT QteParPaket FROM ArticleEnStock WHERE Reference = ?"), { reference });
     if (!q.isActive()) {
         journaliser(m_station, ContexteVente, q.lastError());
-        return 1;
+        return 0;
     }
     if (!q.next()) {
         m_station.journal().EcrireErreur(ContexteVente, QStringLiteral("article %1 absent de ArticleEnStock").arg(reference));
@@ -87,17 +239,18 @@ int EnregistrementVente::quantite(Base& base, qint64 reference) const
     return parPaquet > 0 ? parPaquet : 1;
 }
 
-bool EnregistrementVente::ecrireVente(Base& base, const LigneEmplacement& a, int noMachine, int noEmpl, int qte,
-    int transfertOK, qint64& numVente) const
+bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livraison& l, int qte, qint64& numVente) const
 {
-    const Utilisateur& u = m_station.UtilisateurCourant;
+    const Utilisateur& u = l.utilisateur;
+    const LigneEmplacement& a = l.article;
     Transaction transaction(base);
     if (!transaction.active()) {
         journaliser(m_station, ContexteVente, base.connexion().lastError());
         return false;
     }
-    QSqlQuery q = base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE NoMachine = ? AND NoEmpl = ?"),
-        { noMachine, noEmpl });
+    QSqlQuery q = base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL "
+                                               "WHERE NoMachine = ? AND NoEmpl = ? AND Reference = ?"),
+        { l.noMachine, l.noEmpl, a.Reference });
     if (!q.isActive()) {
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
@@ -106,7 +259,7 @@ bool EnregistrementVente::ecrireVente(Base& base, const LigneEmplacement& a, int
     const QVariant identifiant = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
         { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
             QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
-        { base.date(m_station.horloge().maintenant()), u.NoBadge, u.Nom, u.Prenom, m_typeMouvement, a.PrixAchatUnit },
+        { base.date(l.date), u.NoBadge, u.Nom, u.Prenom, l.typeMouvement, a.PrixAchatUnit },
         QStringLiteral("NumVente"), erreur);
     if (!identifiant.isValid()) {
         if (erreur.isValid())
@@ -123,13 +276,18 @@ bool EnregistrementVente::ecrireVente(Base& base, const LigneEmplacement& a, int
     QString marques = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
     QVariantList valeurs { numVente, a.Reference, a.Designation, qte, a.PrixAchatUnit, a.NomFamille, a.Famille,
         u.NomSite, u.NoSite, u.NomService, u.NoService, u.Quota, a.CodeFournisseur, a.Societe, a.Taille,
-        a.RefFournisseur, noMachine };
-    if (transfertOK >= 0) {
+        a.RefFournisseur, l.noMachine };
+    if (l.transfertOK >= 0) {
         colonnes += QStringLiteral(", TransfertOK");
         marques += QStringLiteral(", ?");
-        valeurs.append(transfertOK);
+        valeurs.append(l.transfertOK);
     }
     q = base.executer(QStringLiteral("INSERT INTO DetailVente (%1) VALUES (%2)").arg(colonnes, marques), valeurs);
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return false;
+    }
+    q = base.executer(QStringLiteral("INSERT INTO LivraisonVente (IdLivraison, NumVente) VALUES (?, ?)"), { l.id, numVente });
     if (!q.isActive()) {
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
@@ -141,16 +299,17 @@ bool EnregistrementVente::ecrireVente(Base& base, const LigneEmplacement& a, int
     return true;
 }
 
-void EnregistrementVente::viderEmplacement(Base& base, int noMachine, int noEmpl) const
+void EnregistrementVente::viderEmplacement(Base& base, const JournalLivraisons::Livraison& l) const
 {
-    QSqlQuery q = base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE NoMachine = ? AND NoEmpl = ?"),
-        { noMachine, noEmpl });
+    QSqlQuery q = base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL "
+                                               "WHERE NoMachine = ? AND NoEmpl = ? AND Reference = ?"),
+        { l.noMachine, l.noEmpl, l.article.Reference });
     if (!q.isActive())
         journaliser(m_station, ContexteVente, q.lastError());
 }
 
-int EnregistrementVente::EnregistrerVenteSAP(const QString& refFournisseur, const QString& designation,
-    double prixAchatUnit, int quantite, int noMachine) const
+int EnregistrementVente::EnregistrerVenteSAP(const Utilisateur& u, const QString& refFournisseur,
+    const QString& designation, double prixAchatUnit, int quantite, int noMachine) const
 {
     const QString contexte = QStringLiteral("EnregistrerVenteSAP");
     ConnexionErp erp(m_station);
@@ -158,7 +317,6 @@ int EnregistrementVente::EnregistrerVenteSAP(const QString& refFournisseur, cons
         m_station.journal().EcrireErreur(contexte, erp.erreur());
         return 0;
     }
-    const Utilisateur& u = m_station.UtilisateurCourant;
     QSqlQuery q(erp.connexion());
     const bool prepare = q.prepare(QStringLiteral("INSERT INTO misc.EPI_SortieStock (DATESORTIE, NoMatriculeSalarie, NomSalarie, PrenomSalarie, "
                              "ReferenceArticle, DesignationArticle, PrixAchat, Quantite, CentreCout, MAGASIN) "

@@ -1,21 +1,37 @@
 #pragma once
 
+#include "distribution/JournalLivraisons.h"
+
+#include <QDateTime>
 #include <QString>
+
+#include <memory>
 
 class Base;
 class ExportIDoc;
 class Station;
 struct LigneEmplacement;
 
-// Records a delivered article: the slot is emptied and the sale (Ventes)
-// with its line (DetailVente) is written in one transaction, so a crash
-// leaves either nothing or the whole of it. When the customer's ERP takes
-// withdrawals, the row of its stock-withdrawal table is written first and
-// the line remembers whether that worked (TransfertOK).
+// Records delivered articles. Before anything moves, the delivery is
+// written to the station's journal (JournalLivraisons); once the article
+// has left, the slot is emptied and the sale (Ventes) with its line
+// (DetailVente) and the delivery's id (LivraisonVente) are written in one
+// transaction on a connection of its own, so a crash leaves either nothing
+// or the whole of it. A sale the database does not take stays in the
+// journal, its slot is not offered again, and the service loop replays it
+// once the database answers, exactly once. When the customer's ERP takes
+// withdrawals, its row is written first and the line remembers whether
+// that worked (TransfertOK).
 class EnregistrementVente
 {
 public:
+    // Between two replays that found the database unreachable.
+    static constexpr int IntervalleRejeuSecondes = 10;
+
     explicit EnregistrementVente(Station& station);
+    ~EnregistrementVente();
+    EnregistrementVente(const EnregistrementVente&) = delete;
+    EnregistrementVente& operator=(const EnregistrementVente&) = delete;
 
     void setExportIDoc(ExportIDoc* export_) { m_exportIDoc = export_; }
 
@@ -23,14 +39,30 @@ public:
     void InitTypeMouvement();
     int typeMouvement() const { return m_typeMouvement; }
 
-    // Empties slot `noEmpl` of machine `noMachine` and records its sale.
-    // False when the sale could not be recorded; the slot is emptied all
-    // the same (the article has left the cabinet).
+    // Before the drive: the delivery of `article` from machine `noMachine`
+    // for the current user, written to the journal. `preuvePorte`: after a
+    // crash, porte.ini tells whether it happened. Empty (and logged) when
+    // the journal cannot be written: nothing may move then.
+    QString armer(const LigneEmplacement& article, int noMachine, bool preuvePorte);
+    // The article of `id` has left the cabinet / nothing left after all.
+    void livree(const QString& id);
+    void abandonner(const QString& id);
+    // Writes the sale of delivered `id`; false when it stays in the journal
+    // for a later replay.
+    bool enregistrer(const QString& id);
+    // The service loop: the sales the journal still holds, oldest first;
+    // after a failure, not again before IntervalleRejeuSecondes.
+    void rejouer();
+    bool ventesDues() { return !journal().vide(); }
+    // A slot whose delivery is still in the journal: its article may be gone.
+    bool emplacementRetenu(int noMachine, int noEmpl);
+
+    // Arms, delivers and records in one go: for an article already out.
     bool EnregistrerVente(const LigneEmplacement& article, int noMachine, int noEmpl);
 
-    // One row of the ERP's withdrawal table; 1 when written, 0 otherwise.
-    int EnregistrerVenteSAP(const QString& refFournisseur, const QString& designation, double prixAchatUnit,
-        int quantite, int noMachine) const;
+    // One row of the ERP's withdrawal table for `utilisateur`; 1 when written, 0 otherwise.
+    int EnregistrerVenteSAP(const Utilisateur& utilisateur, const QString& refFournisseur, const QString& designation,
+        double prixAchatUnit, int quantite, int noMachine) const;
 
     // The staff number as the ERP keys it: eight digits, leading zeros.
     static QString matriculeErp(const QString& matricule);
@@ -38,12 +70,19 @@ public:
     static QString magasin(int noMachine);
 
 private:
+    JournalLivraisons& journal();
+    bool ecrireLivraison(JournalLivraisons::Livraison& livraison);
+    bool tableLivraisons(Base& base);
+    bool dejaEnregistree(Base& base, const QString& id, bool& oui) const;
     int quantite(Base& base, qint64 reference) const;
-    bool ecrireVente(Base& base, const LigneEmplacement& article, int noMachine, int noEmpl, int qte,
-        int transfertOK, qint64& numVente) const;
-    void viderEmplacement(Base& base, int noMachine, int noEmpl) const;
+    bool ecrireVente(Base& base, const JournalLivraisons::Livraison& livraison, int qte, qint64& numVente) const;
+    void viderEmplacement(Base& base, const JournalLivraisons::Livraison& livraison) const;
+    void differerRejeu();
 
     Station& m_station;
     ExportIDoc* m_exportIDoc = nullptr;
     int m_typeMouvement = 0;
+    std::unique_ptr<JournalLivraisons> m_journal;
+    bool m_tableVerifiee = false;
+    QDateTime m_prochainRejeu;
 };

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 
 const QString FichierPorte = QStringLiteral("porte.ini");
@@ -41,21 +43,70 @@ void SequenceDistribution::distribuer(int indice, const LigneEmplacement& articl
     cycle.DerniereMachine = indice;
     cycle.DernierEmplacement = article.NoEmpl;
     cycle.DernierTypeMachine = type;
-
-    const Issue issue = piloter(indice, article.NoEmpl, type);
-    if (issue.resultat != 0 || !issue.ouverte) {
-        journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(issue.resultat));
-        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::ProblemeDistributionLigne1), m_station.catalogue.message(Catalogue::ProblemeDistributionLigne2));
-        m_station.horloge().AttendreSecondes(4);
-        m_station.afficherAttente();
-    } else {
-        if (!cycle.TraitementEnCours)
-            m_vente.EnregistrerVente(article, cycle.MachineCourante, article.NoEmpl);
-        m_station.horloge().AttendreSecondes(0.5);
-        m_station.afficherAttente();
-    }
+    m_derniere = Derniere { article, cycle.MachineCourante, !cycle.TraitementEnCours, false };
+    m_derniere.livree = livrer(indice, article, type, m_derniere.vente);
+    issue(m_derniere.livree);
     m_formulaire.armerExtinctionAfficheur();
     m_images.masquer();
+}
+
+// The delivery is in the journal before the article can move and marked
+// there as soon as it is out, so that neither a lost database link nor a
+// crash can separate an article that left from its sale. A drum cabinet
+// arms it once its hatch handshake is reset (see armerAvantMouvement).
+bool SequenceDistribution::livrer(int indice, const LigneEmplacement& article, int type, bool vendre)
+{
+    const bool tambourLocal = type != TypeCasiers && !confieeALExtension(indice);
+    m_aArmer = vendre && tambourLocal;
+    Issue resultat { JournalIndisponible, false };
+    if (vendre && !tambourLocal)
+        m_livraisonEnCours = m_vente.armer(article, m_derniere.machine, false);
+    if (!vendre || tambourLocal || !m_livraisonEnCours.isEmpty())
+        resultat = piloter(indice, article.NoEmpl, type);
+    m_aArmer = false;
+    const QString id = std::exchange(m_livraisonEnCours, QString());
+    if (!resultat.reussie()) {
+        journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(resultat.resultat));
+        if (!id.isEmpty())
+            m_vente.abandonner(id);
+        return false;
+    }
+    if (!id.isEmpty()) {
+        m_vente.livree(id);
+        m_vente.enregistrer(id);
+    }
+    return true;
+}
+
+void SequenceDistribution::issue(bool livree)
+{
+    if (livree) {
+        m_station.horloge().AttendreSecondes(0.5);
+    } else {
+        m_station.AffichezMessage(true, m_station.catalogue.message(Catalogue::ProblemeDistributionLigne1),
+            m_station.catalogue.message(Catalogue::ProblemeDistributionLigne2));
+        m_station.horloge().AttendreSecondes(4);
+    }
+    m_station.afficherAttente();
+}
+
+// Called by the drum drive between the handshake reset and the first
+// movement that can deliver: after a crash, a hatch found open then means
+// this delivery happened.
+bool SequenceDistribution::armerAvantMouvement()
+{
+    if (!m_aArmer)
+        return true;
+    m_aArmer = false;
+    m_livraisonEnCours = m_vente.armer(m_derniere.article, m_derniere.machine, true);
+    return !m_livraisonEnCours.isEmpty();
+}
+
+// Called by the drive the moment the article is known to be out.
+void SequenceDistribution::constaterLivraison()
+{
+    if (!m_livraisonEnCours.isEmpty())
+        m_vente.livree(m_livraisonEnCours);
 }
 
 SequenceDistribution::Issue SequenceDistribution::piloter(int indice, int emplacement, int type)
@@ -76,6 +127,7 @@ SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
     const int ouverture = m_carte->WriteSortieUSB4761(emplacement - 1, 0);
     if (ouverture != 0)
         return Issue { ouverture, false };
+    constaterLivraison();
     m_station.cycle.SaisieClavier.clear();
     m_formulaire.arreterLectureBadge();
     m_station.AffichezMessage(true, messages.message(Catalogue::OuvrirCasierNumero) + QString::number(emplacement), QString());
@@ -92,12 +144,13 @@ SequenceDistribution::Issue SequenceDistribution::piloterTambour(int indice, int
 {
     Issue issue;
     if (confieeALExtension(indice)) {
-        m_extension.PiloterAutomateEsclave();
-        issue = Issue { 0, true };
+        issue = Issue { 0, m_extension.PiloterAutomateEsclave() };
     } else {
         issue.resultat = PiloterAutomate(indice, emplacement, type);
         issue.ouverte = porteOuverte();
     }
+    if (issue.reussie())
+        constaterLivraison();
     m_alarme.VerifierAlarmeRotationTambour();
     if (m_station.parametres.SPS) {
         attendreFermetureTrappe(indice, emplacement, type, m_station.parametres.TempoFermetureTrappe,
@@ -116,12 +169,15 @@ int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type
         return SansAutomate;
     }
     int resultat = machine == 1 ? m_automate->InitMoteur() : m_automate->InitMoteurSlave(machine, type);
-    ecrirePorteFermee();
+    if (!remettrePorte())
+        return PorteNonRemise;
     m_automate->raz_tpv(1);
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet init moteur: %1").arg(resultat));
         return resultat;
     }
+    if (!armerAvantMouvement())
+        return JournalIndisponible;
     resultat = m_automate->MiseEnPlaceTambour(machine, emplacement, type);
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
@@ -142,12 +198,15 @@ int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int 
         return SansAutomate;
     }
     int resultat = m_automate->InitMotor();
-    ecrirePorteFermee();
+    if (!remettrePorte())
+        return PorteNonRemise;
     m_automate->raz_tpv(1);
     if (resultat != 0) {
         journaliser(QStringLiteral("PiloterAutomate"), QStringLiteral("Erreur grafcet: %1").arg(resultat));
         return resultat;
     }
+    if (!armerAvantMouvement())
+        return JournalIndisponible;
     const QString contexte = QStringLiteral("PiloterAutomate_SPS");
     resultat = m_automate->DrumPosition(machine, emplacement, type);
     if (resultat != 0) {
@@ -170,6 +229,11 @@ void SequenceDistribution::reouvrir()
     const int indice = cycle.DerniereMachine;
     const int emplacement = cycle.DernierEmplacement;
     const int type = cycle.DernierTypeMachine;
+    if (!m_derniere.livree && m_derniere.article.NoEmpl == emplacement && m_derniere.machine == cycle.MachineCourante) {
+        m_derniere.livree = livrer(indice, m_derniere.article, type, m_derniere.vente);
+        issue(m_derniere.livree);
+        return;
+    }
     // A locker is unlocked again; the drum must not be asked for a slot
     // number that belongs to the locker column.
     if (type == TypeCasiers) {
@@ -227,9 +291,20 @@ bool SequenceDistribution::porteOuverte() const
         == QLatin1String("OUI");
 }
 
-void SequenceDistribution::ecrirePorteFermee() const
+bool SequenceDistribution::ecrirePorteFermee() const
 {
-    FnVeradav::EcrireIniString(m_station.chemin(FichierPorte), SectionPorte, CleOuverte, QStringLiteral("NON"), &m_station.journal());
+    return FnVeradav::EcrireIniString(m_station.chemin(FichierPorte), SectionPorte, CleOuverte, QStringLiteral("NON"),
+        &m_station.journal());
+}
+
+// A handshake still saying OUI from the previous dispense would make this
+// one look delivered whatever the hatch does: nothing moves without a reset.
+bool SequenceDistribution::remettrePorte() const
+{
+    if (ecrirePorteFermee())
+        return true;
+    journaliser(QStringLiteral("PiloterAutomate"), FichierPorte + QStringLiteral(": Ouverte ne peut être remis à NON"));
+    return false;
 }
 
 void SequenceDistribution::compterDistribution()

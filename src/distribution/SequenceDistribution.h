@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hardware/AlarmeTambour.h"
+#include "distribution/LigneEmplacement.h"
 #include "hardware/ModuleExtention.h"
 
 #include <QString>
@@ -11,7 +12,6 @@ class CommandesFormulaire;
 class EnregistrementVente;
 class ImagesProduit;
 class Station;
-struct LigneEmplacement;
 
 // Drives the machine holding the chosen slot, waits for the hatch (or the
 // locker) to be closed where the machine needs it, decides whether the
@@ -35,7 +35,8 @@ public:
     int PiloterAutomate_SPS(int machine, int emplacement, int type);
 
     // The last dispense once more (the same badge came back and pressed OK):
-    // nothing is emptied or recorded.
+    // after a delivery nothing is emptied or recorded; after a failed one,
+    // a drive that succeeds now is that delivery.
     void reouvrir();
 
     int compteurDistributions() const { return m_compteur; }
@@ -47,15 +48,33 @@ private:
     {
         int resultat = 0;
         bool ouverte = false;
+
+        bool reussie() const { return resultat == 0 && ouverte; }
     };
 
+    // The last dispense, kept for the reopen prompt.
+    struct Derniere
+    {
+        LigneEmplacement article;
+        int machine = 0; // machine number, for the sale
+        bool vente = false; // a sale is owed for it (not a service dispense)
+        bool livree = false;
+    };
+
+    // Drives (i, s, t); with `vendre`, the delivery goes through the journal
+    // and its sale is recorded. True when the article left.
+    bool livrer(int indice, const LigneEmplacement& article, int type, bool vendre);
+    bool remettrePorte() const;
+    bool armerAvantMouvement();
+    void constaterLivraison();
+    void issue(bool livree);
     Issue piloter(int indice, int emplacement, int type);
     Issue piloterTambour(int indice, int emplacement, int type);
     // Another station drives this machine (see ModuleExtention).
     bool confieeALExtension(int indice) const;
     Issue piloterCasier(int emplacement);
     bool porteOuverte() const;
-    void ecrirePorteFermee() const;
+    bool ecrirePorteFermee() const;
     void attendreFermetureTrappe(int indice, int emplacement, int type, int delaiSecondes, const QString& ligne1,
         const QString& ligne2);
     void attendreOk(int delaiSecondes);
@@ -71,4 +90,11 @@ private:
     ModuleExtention m_extension;
     AlarmeTambour m_alarme;
     quint16 m_compteur = 0;
+    Derniere m_derniere;
+    QString m_livraisonEnCours; // journal id of the delivery being driven
+    bool m_aArmer = false; // the drum drive arms the delivery (armerAvantMouvement)
+    // The drum is not positioned when its handshake cannot be reset, nor
+    // when the delivery cannot be written to the journal.
+    static constexpr int PorteNonRemise = -2;
+    static constexpr int JournalIndisponible = -3;
 };

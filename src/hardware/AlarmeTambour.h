@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Station;
 
 // A drum that turned abnormally during a dispense leaves the marker file
@@ -16,5 +18,10 @@ public:
     void VerifierAlarmeRotationTambour();
 
 private:
+    static QString identite(const QString& marqueur);
+    void supprimer(const QString& marqueur);
+
     Station& m_station;
+    // The marker recorded but not removed: the same file is not recorded again.
+    QString m_dejaEnregistre;
 };

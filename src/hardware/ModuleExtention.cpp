@@ -24,43 +24,76 @@ ModuleExtention::ModuleExtention(Station& station)
 {
 }
 
-void ModuleExtention::PiloterAutomateEsclave()
+bool ModuleExtention::PiloterAutomateEsclave()
 {
     const EtatCycle& cycle = m_station.cycle;
-    deposer(cycle.DerniereMachine, cycle.DernierEmplacement, cycle.DernierTypeMachine);
-    m_station.horloge().AttendreSecondes(AttenteMaitreSecondes);
+    Horloge& horloge = m_station.horloge();
+    const QDateTime echeance = horloge.maintenant().addSecs(AttenteBoiteSecondes);
+    for (;;) {
+        const Depot depot = deposer(cycle.DerniereMachine, cycle.DernierEmplacement, cycle.DernierTypeMachine);
+        if (depot == Depot::Fait) {
+            horloge.AttendreSecondes(AttenteMaitreSecondes);
+            return true;
+        }
+        if (depot == Depot::Echec)
+            return false;
+        if (horloge.maintenant() >= echeance) {
+            m_station.journal().EcrireErreur(QStringLiteral("PiloterAutomateEsclave"),
+                QStringLiteral("ModuleExtention occupée : la demande précédente n'a pas été prise"));
+            return false;
+        }
+        horloge.attendreMs(500);
+    }
 }
 
-// The mailbox keeps one row: the first request creates it, the next ones
-// overwrite it.
-bool ModuleExtention::deposer(int machine, int emplacement, int type)
+// The mailbox is one row: the first request creates it; a request is
+// written into it only once the extension has consumed the previous one,
+// since a request overwritten before its poll is a sale without delivery.
+ModuleExtention::Depot ModuleExtention::deposer(int machine, int emplacement, int type)
 {
     const QString contexte = QStringLiteral("PiloterAutomateEsclave");
     Base* base = m_station.base();
     if (!base) {
         m_station.journal().EcrireErreur(contexte, QStringLiteral("base de données fermée"));
-        return false;
+        return Depot::Echec;
     }
     Transaction transaction(*base);
-    QSqlQuery q = base->executer(QStringLiteral("SELECT COUNT(*) FROM ModuleExtention"));
-    if (!q.next()) {
-        journaliser(m_station, contexte, q.lastError());
-        return false;
+    if (!transaction.active()) {
+        journaliser(m_station, contexte, base->connexion().lastError());
+        return Depot::Echec;
     }
-    const bool vide = q.value(0).toInt() == 0;
+    QSqlQuery q = base->executer(QStringLiteral("SELECT Machine FROM ModuleExtention"));
+    if (!q.isActive()) {
+        journaliser(m_station, contexte, q.lastError());
+        return Depot::Echec;
+    }
+    int lignes = 0;
+    bool libre = true;
+    while (q.next()) {
+        ++lignes;
+        libre = q.value(0).isNull();
+    }
     q.finish();
-    q = base->executer(vide ? QStringLiteral("INSERT INTO ModuleExtention (Machine, Empl, Type) VALUES (?, ?, ?)")
-                            : QStringLiteral("UPDATE ModuleExtention SET Machine = ?, Empl = ?, Type = ?"),
+    if (lignes > 1) {
+        m_station.journal().EcrireErreur(contexte, QStringLiteral("ModuleExtention a %1 lignes, une seule est attendue").arg(lignes));
+        return Depot::Echec;
+    }
+    if (!libre)
+        return Depot::Occupee;
+    q = base->executer(lignes == 0 ? QStringLiteral("INSERT INTO ModuleExtention (Machine, Empl, Type) VALUES (?, ?, ?)")
+                                   : QStringLiteral("UPDATE ModuleExtention SET Machine = ?, Empl = ?, Type = ? WHERE Machine IS NULL"),
         { machine, emplacement, type });
     if (!q.isActive()) {
         journaliser(m_station, contexte, q.lastError());
-        return false;
+        return Depot::Echec;
     }
+    if (q.numRowsAffected() != 1)
+        return Depot::Occupee;
     if (!transaction.valider()) {
         journaliser(m_station, contexte, base->connexion().lastError());
-        return false;
+        return Depot::Echec;
     }
-    return true;
+    return Depot::Fait;
 }
 
 void ModuleExtention::DistribuerProduitEsclave()

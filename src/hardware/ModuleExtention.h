@@ -17,21 +17,33 @@ public:
     using Pilotage = std::function<int(int machine, int emplacement, int type)>;
 
     static constexpr double AttenteMaitreSecondes = 7;
+    // How long the master waits for the extension to take the previous request.
+    static constexpr int AttenteBoiteSecondes = 20;
 
     explicit ModuleExtention(Station& station);
 
     void setPilotage(Pilotage pilotage) { m_pilotage = std::move(pilotage); }
 
     // Master: posts the last dispense of the cycle (machine index, slot,
-    // type) and leaves the extension time to dispense.
-    void PiloterAutomateEsclave();
+    // type) and leaves the extension time to dispense. A request is posted
+    // only into a free mailbox (the extension has taken the previous one),
+    // waited for at most AttenteBoiteSecondes. False when nothing was
+    // posted: the dispense failed.
+    bool PiloterAutomateEsclave();
 
     // Extension: the pending request for this station's machine number, if
     // any, is consumed and dispensed.
     void DistribuerProduitEsclave();
 
 private:
-    bool deposer(int machine, int emplacement, int type);
+    enum class Depot
+    {
+        Fait,
+        Occupee,
+        Echec,
+    };
+
+    Depot deposer(int machine, int emplacement, int type);
 
     Station& m_station;
     Pilotage m_pilotage;

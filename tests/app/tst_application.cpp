@@ -2,7 +2,7 @@
 
 #include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 
 #include <QImage>
 #include <QProcess>

@@ -81,7 +81,7 @@ private slots:
         const int prompts = banc.ecran.messages().size();
         banc.horloge.avancer(3000);
         QVERIFY(banc.ecran.messages().mid(prompts).contains(
-            qMakePair(banc.station.catalogue.message(8), banc.station.catalogue.message(9))));
+            qMakePair(banc.station.catalogue.message(Catalogue::CodeProduitLigne1), banc.station.catalogue.message(Catalogue::CodeProduitLigne2))));
         QCOMPARE(banc.station.UtilisateurCourant.Quota, 4);
         QVERIFY(!banc.station.cycle.TraitementEnCours);
         QVERIFY(!banc.station.cycle.DialogueEnCours);

@@ -43,6 +43,10 @@ private slots:
         QTest::newRow("premiere cle gagne") << QByteArray("[Machine]\r\nLangue=DE\r\nLangue=PL\r\n") << "Machine" << "Langue" << "DE";
         QTest::newRow("commentaire ignore") << QByteArray("[Machine]\r\n;Langue=DE\r\n") << "Machine" << "Langue" << "defaut";
         QTest::newRow("fin de ligne LF") << QByteArray("[Machine]\nLangue=DE\n[Badge]\nLangue=PL") << "Badge" << "Langue" << "PL";
+        QTest::newRow("section utf-8, valeur windows-1252")
+            << QByteArray("[Base de donn\xC3\xA9" "e]\r\nPwd=CR\xE9\xA0\r\n") << base << "Pwd" << QStringLiteral("CR\u00E9\u00A0");
+        QTest::newRow("section windows-1252, valeur utf-8")
+            << QByteArray("[Base de donn\xE9" "e]\r\nSite=Orl\xC3\xA9" "ans\r\n") << base << "Site" << QStringLiteral("Orléans");
         QTest::newRow("espace insecable garde") << QByteArray("[M]\r\nP=CR\xE9\xA0\r\n") << "M" << "P" << QStringLiteral("CR\u00E9\u00A0");
         QTest::newRow("254 caracteres au plus") << QByteArray("[M]\r\nK=" + QByteArray(300, 'x') + "\r\n") << "M" << "K" << QString(254, QLatin1Char('x'));
         QTest::newRow("coupe a 254 puis rogne") << QByteArray("[M]\r\nK=" + QByteArray(253, 'x') + "  y\r\n") << "M" << "K" << QString(253, QLatin1Char('x'));
@@ -152,6 +156,12 @@ private slots:
         QTest::newRow("utf-8 garde")
             << QByteArray("[Base de donn\xC3\xA9" "e]\nNom=EPI\n") << QStringLiteral("Base de donnée") << "Nom" << QStringLiteral("Épi")
             << QByteArray("[Base de donn\xC3\xA9" "e]\nNom=\xC3\x89" "pi\n");
+        QTest::newRow("ligne windows-1252 d'un fichier utf-8 gardee")
+            << QByteArray("[Base de donn\xC3\xA9" "e]\r\nPwd=CR\xE9\xA0\r\nNom=EPI\r\n") << QStringLiteral("Base de donnée") << "Pwd"
+            << QStringLiteral("Ré") << QByteArray("[Base de donn\xC3\xA9" "e]\r\nPwd=R\xE9\r\nNom=EPI\r\n");
+        QTest::newRow("ligne ascii d'un fichier melange ecrite en utf-8")
+            << QByteArray("[Base de donn\xC3\xA9" "e]\r\nPwd=CR\xE9\xA0\r\nNom=EPI\r\n") << QStringLiteral("Base de donnée") << "Nom"
+            << QStringLiteral("Épi") << QByteArray("[Base de donn\xC3\xA9" "e]\r\nPwd=CR\xE9\xA0\r\nNom=\xC3\x89" "pi\r\n");
         QTest::newRow("nouvelle section accentuee en windows-1252")
             << QByteArray() << QStringLiteral("Base de donnée") << "P" << "" << QByteArray("[Base de donn\xE9" "e]\r\nP=\r\n");
         QTest::newRow("seule la premiere section double change")

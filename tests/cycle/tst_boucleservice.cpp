@@ -236,45 +236,58 @@ private slots:
 
     void matriculeTape_data()
     {
-        QTest::addColumn<QString>("reponse"); // keys typed 2 s after the number
+        QTest::addColumn<QString>("autre");
+        QTest::addColumn<QString>("reponse");
         QTest::addColumn<bool>("vente");
-
-        QTest::newRow("OK") << "OK" << true;
-        QTest::newRow("ANN") << "ANN" << false;
-        QTest::newRow("rien en 20 s") << "" << false;
+        QTest::newRow("seul de son debut: suite immediate") << "" << "" << true;
+        QTest::newRow("debut d'un matricule sans acces ici: suite immediate") << "47112" << "" << true;
+        QTest::newRow("debut d'un autre: OK") << "47110" << "OK" << true;
+        QTest::newRow("debut d'un autre: ANN") << "47110" << "ANN" << false;
+        QTest::newRow("debut d'un autre: rien en 20 s") << "47110" << "" << false;
     }
 
+    // A typed staff number goes on as soon as it is known, unless another
+    // staff number with access here begins with it: then the number is
+    // shown with the prompt and OK is awaited (20 s).
     void matriculeTape()
     {
+        QFETCH(QString, autre);
         QFETCH(QString, reponse);
         QFETCH(bool, vente);
         ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=4\n")));
         QVERIFY(s.ajouterUtilisateur(QStringLiteral("DURAND"), QStringLiteral("Paul"), QStringLiteral("55667788"), QStringLiteral("4711")));
+        if (autre == QLatin1String("47110"))
+            QVERIFY(s.ajouterUtilisateur(QStringLiteral("MOREL"), QStringLiteral("Anne"), QStringLiteral("55667799"), autre));
+        if (autre == QLatin1String("47112"))
+            QVERIFY(s.ajouterUtilisateur(QStringLiteral("ROY"), QStringLiteral("Luc"), QStringLiteral("55667700"), autre, QStringLiteral("9")));
+        const bool confirmation = autre == QLatin1String("47110");
         s.demarrerBoucle();
         s.horloge.programmer(1000, [&] { s.taper(QStringLiteral("4711")); });
         if (!reponse.isEmpty())
             s.horloge.programmer(3000, [&] { s.clavier.boutonClique(reponse); });
-        QString affiche;
+        QStringList affiche;
         bool dialogue = false;
-        int ventesA20s = -1;
+        int ventesA2s = -1;
         s.horloge.programmer(1500, [&] {
-            affiche = s.afficheur.ligne1();
+            affiche = QStringList { s.afficheur.ligne1(), s.afficheur.ligne2() };
             dialogue = s.station.cycle.DialogueEnCours;
+            ventesA2s = static_cast<int>(s.cycleVente.appels.size());
         });
-        // The number is looked up at 1.1 s; the confirmation is awaited until 21.1 s.
+        // The number is looked up at 1.1 s; a confirmation is awaited until 21.1 s.
         bool attendA20s = false;
         bool attendA22s = true;
-        s.horloge.programmer(20500, [&] {
-            ventesA20s = static_cast<int>(s.cycleVente.appels.size());
-            attendA20s = s.station.cycle.DialogueEnCours;
-        });
+        s.horloge.programmer(20500, [&] { attendA20s = s.station.cycle.DialogueEnCours; });
         s.horloge.programmer(22000, [&] { attendA22s = s.station.cycle.DialogueEnCours; });
         s.horloge.avancer(30000);
-        QCOMPARE(attendA20s, reponse.isEmpty());
+        if (confirmation) {
+            QCOMPARE(affiche, (QStringList { QStringLiteral("4711"), QStringLiteral("Touche OK ou ANN") }));
+            QVERIFY(dialogue);
+            QCOMPARE(ventesA2s, 0);
+        } else {
+            QCOMPARE(ventesA2s, 1);
+        }
+        QCOMPARE(attendA20s, confirmation && reponse.isEmpty());
         QVERIFY(!attendA22s);
-        QCOMPARE(affiche, QStringLiteral("4711"));
-        QVERIFY(dialogue);
-        QCOMPARE(ventesA20s, vente ? 1 : 0);
         QCOMPARE(s.cycleVente.appels.size(), vente ? 1 : 0);
         if (vente)
             QCOMPARE(s.station.cycle.DernierBadge, QStringLiteral("55667788"));

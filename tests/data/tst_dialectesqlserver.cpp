@@ -161,7 +161,7 @@ private slots:
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("colonne texte") << dialecte.texteAjoutColonne(QStringLiteral("DetailVente"), QStringLiteral("RefFournisseur"), QStringLiteral("nvarchar"), 100)
-                                       << "ALTER TABLE [dbo].[DetailVente] ADD [RefFournisseur] [nvarchar] (100) NULL";
+                                       << "ALTER TABLE [dbo].[DetailVente] ADD [RefFournisseur] [nvarchar] (100) COLLATE French_CI_AS NULL";
         QTest::newRow("colonne entiere") << dialecte.texteAjoutColonne(QStringLiteral("DetailVente"), QStringLiteral("TransfertOK"), QStringLiteral("int"), 4)
                                          << "ALTER TABLE [dbo].[DetailVente] ADD [TransfertOK] [int] NULL";
         QTest::newRow("colonne date") << dialecte.texteAjoutColonne(QStringLiteral("EmplacementsMachine1"), QStringLiteral("DateChargement"), QStringLiteral("smalldatetime"), 4)

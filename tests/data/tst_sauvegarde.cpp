@@ -2,9 +2,12 @@
 
 #include "core/FnVeradav.h"
 #include "data/Sauvegarde.h"
+#include "data/sqlite/DialecteSqlite.h"
 #include "data/TachesQuotidiennes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +85,23 @@ int compterLignes(const QString& fichier, const QString& table)
     QSqlDatabase::removeDatabase(nom);
     return nombre;
 }
+
+// SQL Server's side of a backup, played by the embedded engine: the file
+// lands in the folder shared with the station, as a share would show it.
+class ServeurSimule : public DialecteSqlite
+{
+public:
+    bool sauvegardeSurServeur() const override { return true; }
+    bool sauvegarder(QSqlDatabase&, const QString&, const QString& fichier, QString&) const override
+    {
+        recu = fichier;
+        if (!partage.isEmpty())
+            Systeme::ecrire(QDir(partage).filePath(QStringLiteral("SauvegardeEPI.dat")), "copie du serveur");
+        return true;
+    }
+    mutable QString recu;
+    QString partage;
+};
 
 } // namespace
 
@@ -260,7 +280,12 @@ private slots:
         TachesEnregistrees taches;
         Sauvegarde sauvegarde(t.station, taches);
         sauvegarde.setSourcesSysteme(systeme.montages(), systeme.sys());
-        const QDateTime avant = t.horloge.maintenant();
+        // Should the backup wait at any point, nothing may be missing meanwhile.
+        bool manquante = false;
+        t.horloge.programmer(1, [&] {
+            for (const QString& copie : { t.station.chemin(QStringLiteral("SauvegardeEPI.dat")), chemin.filePath(QStringLiteral("SauvegardeEPI.dat")) })
+                manquante = manquante || !QFile::exists(copie);
+        });
         sauvegarde.SauvegarderBase();
         autre->annulerTransaction();
 
@@ -274,10 +299,80 @@ private slots:
         QFile copieChemin(chemin.filePath(QStringLiteral("SauvegardeEPI.dat")));
         QVERIFY(copieChemin.open(QIODevice::ReadOnly));
         QCOMPARE(copieChemin.readAll(), octets);
-        // The old copy was deleted, then half a second passed before the new one.
-        QCOMPARE(avant.msecsTo(t.horloge.maintenant()), 500);
+        // The old copies were replaced in place, never deleted first.
+        QVERIFY(!manquante);
         QVERIFY(t.contextesJournal().isEmpty());
         QVERIFY(!QFile::exists(locale + QStringLiteral(".tmp")));
+    }
+
+    // A database another process keeps locked ends the backup after a
+    // bounded wait; yesterday's backup stays.
+    void baseVerrouilleeAbandonneeSansBloquer()
+    {
+        StationDeTest t;
+        Base& base = t.ouvrirBase();
+        QVERIFY(t.dossier.ecrire(QStringLiteral("SauvegardeEPI.dat"), "sauvegarde d'hier"));
+        // A rollback journal lets a writer shut readers out, as a station
+        // of the original system in the middle of a long write does.
+        QVERIFY(base.executer(QStringLiteral("PRAGMA journal_mode=DELETE")).isActive());
+        QSqlDatabase verrou = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("verrou"));
+        verrou.setDatabaseName(Base::fichierSqlite(t.station));
+        QVERIFY(verrou.open());
+        QVERIFY(QSqlQuery(verrou).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(QSqlQuery(verrou).exec(QStringLiteral("INSERT INTO Sites VALUES (1, 'verrou')")));
+        const auto fermer = qScopeGuard([&] {
+            verrou.close();
+            verrou = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("verrou"));
+        });
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        QElapsedTimer duree;
+        duree.start();
+        sauvegarde.SauvegarderBase();
+        QVERIFY2(duree.elapsed() < 60000, "the backup waited without bound");
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
+        QCOMPARE(t.dossier.lire(QStringLiteral("SauvegardeEPI.dat")), QByteArray("sauvegarde d'hier"));
+    }
+
+    // SQL Server writes the backup on its own host, in the folder set for
+    // it; the station takes its copies from where it sees that folder.
+    void sauvegardeEcriteParLeServeur_data()
+    {
+        QTest::addColumn<QString>("dossierServeur");
+        QTest::addColumn<QString>("fichierServeur");
+        QTest::addColumn<bool>("partageVisible");
+        QTest::newRow("serveur windows") << "D:\\Sauvegardes" << "D:\\Sauvegardes\\SauvegardeEPI.dat" << true;
+        QTest::newRow("serveur linux") << "/var/opt/mssql/backup/" << "/var/opt/mssql/backup/SauvegardeEPI.dat" << true;
+        QTest::newRow("partage introuvable") << "D:\\Sauvegardes" << "D:\\Sauvegardes\\SauvegardeEPI.dat" << false;
+    }
+
+    void sauvegardeEcriteParLeServeur()
+    {
+        QFETCH(QString, dossierServeur);
+        QFETCH(QString, fichierServeur);
+        QFETCH(bool, partageVisible);
+        StationDeTest t;
+        t.ouvrirBase();
+        QTemporaryDir partage;
+        QTemporaryDir chemin;
+        auto serveur = std::make_shared<ServeurSimule>();
+        serveur->partage = partageVisible ? partage.path() : QString();
+        Base base(serveur, Base::fichierSqlite(t.station));
+        QVERIFY(base.ouvrirConnexion());
+        t.station.setBase(&base);
+        const QString ini = t.station.cheminIni();
+        QVERIFY(FnVeradav::EcrireIniString(ini, SectionBase, QStringLiteral("DossierSauvegardeServeur"), dossierServeur));
+        QVERIFY(FnVeradav::EcrireIniString(ini, SectionBase, QStringLiteral("DossierSauvegardeLocal"), partage.path()));
+        QVERIFY(FnVeradav::EcrireIniString(ini, SectionBase, QStringLiteral("CheminSauvegarde"), chemin.path()));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.SauvegarderBase();
+        QCOMPARE(serveur->recu, fichierServeur);
+        QCOMPARE(QFile::exists(chemin.filePath(QStringLiteral("SauvegardeEPI.dat"))), partageVisible);
+        QCOMPARE(t.contextesJournal().isEmpty(), partageVisible);
     }
 
     void cibleNonInscriptibleJournaliseeSansBloquerLAutre()

@@ -28,6 +28,11 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // The automaton as the station sees it, with every call noted; an action
 // may be hooked on an entry point to play what happens meanwhile (a key
 // pressed while the drum turns).
@@ -112,6 +117,47 @@ public:
     void activerPanneauClavier(bool actif) override { ordres.append(QStringLiteral("panneau(%1)").arg(actif)); }
     void afficherBoutonsEcran(bool visibles) override { ordres.append(QStringLiteral("boutons(%1)").arg(visibles)); }
     void afficherStatut(const QString& texte) override { statut = texte; }
+};
+
+// A file that nobody, root included, may change or remove while this
+// lives (the immutable attribute); inactive where the file system or the
+// process's capabilities do not allow it.
+class FichierFige
+{
+public:
+    explicit FichierFige(const QString& chemin)
+        : m_chemin(chemin)
+    {
+        m_actif = changer(true);
+    }
+    ~FichierFige()
+    {
+        if (m_actif)
+            changer(false);
+    }
+    FichierFige(const FichierFige&) = delete;
+    FichierFige& operator=(const FichierFige&) = delete;
+
+    bool actif() const { return m_actif; }
+
+private:
+    bool changer(bool fige) const
+    {
+        const int fd = ::open(m_chemin.toLocal8Bit().constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int attributs = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &attributs) == 0;
+        if (ok) {
+            attributs = fige ? (attributs | FS_IMMUTABLE_FL) : (attributs & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &attributs) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_chemin;
+    bool m_actif = false;
 };
 
 class BancDistribution

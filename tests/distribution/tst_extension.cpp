@@ -98,30 +98,69 @@ private slots:
         QVERIFY(extension.banc.automate->mouvements().isEmpty());
     }
 
-    void laBoiteNaQuUneLigne()
+    // A request the extension has not taken yet is never overwritten: the
+    // next one waits for the mailbox, then fails as busy; one article out,
+    // one sale.
+    void uneDemandeNonPriseBloqueLaSuivante()
     {
         BancDistribution maitre(maitreIni());
         QVERIFY(maitre.pret());
         preparerMaitre(maitre);
         QCOMPARE(maitre.compter(QStringLiteral("ModuleExtention")), 0);
         retrait(maitre);
+        const QDateTime debut = maitre.horloge.maintenant();
         retrait(maitre);
-        QCOMPARE(boite(maitre), QStringList { QStringLiteral("1|6|3") });
+        QVERIFY(debut.secsTo(maitre.horloge.maintenant()) >= ModuleExtention::AttenteBoiteSecondes);
+        QCOMPARE(boite(maitre), QStringList { QStringLiteral("1|5|3") });
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 1);
+        QVERIFY(maitre.referenceEmplacement(2, 5).isNull());
+        QCOMPARE(maitre.referenceEmplacement(2, 6).toInt(), 70);
+        QVERIFY(maitre.ecran.aAffiche(QStringLiteral("PROBLEME A LA       "), QStringLiteral("DISTRIBUTION !")));
+        QVERIFY(maitre.journalContient(QStringLiteral("PiloterAutomateEsclave"), QStringLiteral("occupée")));
     }
 
-    // Two requests before the extension polls: only the last is dispensed.
-    void deuxDemandesLaDerniereSeule()
+    // Once the extension has taken the first request, the second goes in.
+    void laDemandeSuivanteAttendQueLaBoiteSeLibere()
     {
         BancDistribution maitre(maitreIni());
         QVERIFY(maitre.pret());
         preparerMaitre(maitre);
         Extension extension(maitre);
         retrait(maitre);
+        maitre.horloge.programmer(4000, [&] { extension.interroger(); });
         retrait(maitre);
         extension.interroger();
-        extension.interroger();
         QCOMPARE(extension.banc.automate->mouvements().filter(QStringLiteral("SortieArticle")),
-            QStringList { QStringLiteral("SortieArticle(1,6,3)") });
+            (QStringList { QStringLiteral("SortieArticle(1,5,3)"), QStringLiteral("SortieArticle(1,6,3)") }));
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 2);
+        QVERIFY(maitre.referenceEmplacement(2, 6).isNull());
+    }
+
+    // A mailbox the master cannot write is a failed delivery: slot kept,
+    // no sale, the failure shown and logged; nothing overwritten.
+    void boiteInutilisable_data()
+    {
+        QTest::addColumn<QString>("preparation");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("table absente") << "DROP TABLE ModuleExtention" << "ModuleExtention";
+        QTest::newRow("deux lignes") << "INSERT INTO ModuleExtention (Machine) VALUES (NULL), (NULL)" << "2 lignes";
+    }
+
+    void boiteInutilisable()
+    {
+        QFETCH(QString, preparation);
+        QFETCH(QString, journal);
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        preparerMaitre(maitre);
+        maitre.sql(preparation);
+        retrait(maitre);
+        QVERIFY(maitre.journalContient(QStringLiteral("PiloterAutomateEsclave"), journal));
+        QVERIFY(maitre.ecran.aAffiche(QStringLiteral("PROBLEME A LA       "), QStringLiteral("DISTRIBUTION !")));
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 0);
+        QCOMPARE(maitre.referenceEmplacement(2, 5).toInt(), 70);
+        if (journal != QLatin1String("ModuleExtention"))
+            QCOMPARE(boite(maitre), (QStringList { QStringLiteral("NULL|NULL|NULL"), QStringLiteral("NULL|NULL|NULL") }));
     }
 
     void uneDemandeQuiNeLaConcernePas_data()
@@ -141,17 +180,6 @@ private slots:
         extension.interroger();
         QVERIFY(extension.banc.automate->mouvements().isEmpty());
         QCOMPARE(boite(maitre), QStringList { texte(machine) + QStringLiteral("|4|2") });
-    }
-
-    void sansBoiteLaDemandeEstPerdueEtJournalisee()
-    {
-        BancDistribution maitre(maitreIni());
-        QVERIFY(maitre.pret());
-        preparerMaitre(maitre);
-        maitre.sql(QStringLiteral("DROP TABLE ModuleExtention"));
-        retrait(maitre);
-        QVERIFY(maitre.journalContient(QStringLiteral("PiloterAutomateEsclave"), QStringLiteral("ModuleExtention")));
-        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 1);
     }
 
     void alarmeConsommeeParLaDistributionSuivante()
@@ -179,6 +207,26 @@ private slots:
         retrait(banc);
         QCOMPARE(banc.compter(QStringLiteral("Ventes")), 2);
         QCOMPARE(banc.compter(QStringLiteral("AlarmeTambour")), 1);
+    }
+
+    // A marker that cannot be removed is recorded once, not at every dispense.
+    void marqueurIndelebileEnregistreUneFois()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.article(70, 7, QStringLiteral("Bouchons"));
+        banc.offrir(1, 1, 70, 7);
+        for (int empl = 5; empl <= 7; ++empl)
+            banc.charger(1, empl, empl, 70, QDate(2025, 3, empl));
+        QVERIFY(banc.dossier.ecrireTexte(QLatin1String(AlarmeTambour::Marqueur), QStringLiteral("x")));
+        FichierFige fige(banc.dossier.chemin(QLatin1String(AlarmeTambour::Marqueur)));
+        if (!fige.actif())
+            QSKIP("the immutable attribute is not available here");
+        for (int i = 0; i < 3; ++i)
+            retrait(banc);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 3);
+        QCOMPARE(banc.compter(QStringLiteral("AlarmeTambour")), 1);
+        QVERIFY(banc.journalContient(QStringLiteral("VerifierAlarmeRotationTambour"), QLatin1String(AlarmeTambour::Marqueur)));
     }
 
     void pasDAlarmePourUnCasierNiUneReouverture()

@@ -291,6 +291,49 @@ private slots:
         QCOMPARE(banc.afficheur.ligne1(), QStringLiteral("PASSEZ VOTRE BADGE !"));
     }
 
+    // The first drive failed: the reopen that succeeds is the delivery,
+    // recorded once; reopening it again records nothing more.
+    void reouvertureApresUnEchecEnregistreLaLivraison()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        banc.simulateur(QStringLiteral("[EchecsUneFois]\nSortieArticle=9\n"));
+        retrait(banc);
+        verifierEchec(banc);
+
+        banc.touches(1000, { QStringLiteral("OK") });
+        banc.distribution->SuiteDistribution();
+        QVERIFY(banc.automate->mouvements().endsWith(QStringLiteral("SortieArticle(1,5,1)")));
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 70")), 1);
+        QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+
+        banc.touches(1000, { QStringLiteral("OK") });
+        banc.distribution->SuiteDistribution();
+        QCOMPARE(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")).size(), 3);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+    }
+
+    // A handshake that cannot be reset still says OUI from the previous
+    // dispense; the hatch of this one stays shut. Past the motor
+    // initialisation nothing moves.
+    void porteQuiNePeutEtreRemiseANon()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        QVERIFY(banc.dossier.ecrireTexte(QStringLiteral("porte.ini"), QStringLiteral("[Porte]\r\nOuverte=OUI\r\n")));
+        banc.simulateur(QStringLiteral("[Trappe]\nOuverture=NON\n"));
+        FichierFige fige(banc.dossier.chemin(QStringLiteral("porte.ini")));
+        if (!fige.actif())
+            QSKIP("the immutable attribute is not available here");
+        retrait(banc);
+        verifierEchec(banc);
+        QCOMPARE(banc.automate->mouvements(), QStringList { QStringLiteral("InitMoteur") });
+        QVERIFY(banc.journalContient(QStringLiteral("PiloterAutomate"), QStringLiteral("porte.ini")));
+    }
+
     void reouvertureDuControleurAttendQuatreVingtDixSecondes()
     {
         BancDistribution banc;

@@ -1,6 +1,8 @@
 #include "BancDistribution.h"
 
+#include "data/sqlite/DialecteSqlite.h"
 #include "distribution/EnregistrementVente.h"
+#include "distribution/JournalLivraisons.h"
 #include "distribution/ExportIDoc.h"
 #include "distribution/VerificationQuota.h"
 
@@ -165,6 +167,133 @@ private slots:
         QCOMPARE(banc.compter(QStringLiteral("Ventes")), 0);
         QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVente"), QStringLiteral("DetailVente")));
         QCOMPARE(banc.afficheur.ligne1(), QStringLiteral("PASSEZ VOTRE BADGE !"));
+    }
+
+    // The main connection dies while the hatch is open: the sale is written
+    // on a connection of its own all the same.
+    void liaisonPrincipalePerduePendantLaTrappe()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        banc.automate->pendant = [&](const QString& appel) {
+            if (appel.startsWith(QLatin1String("SortieArticle")))
+                banc.base->connexion().close();
+        };
+        retrait(banc);
+        banc.base->ouvrirConnexion();
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente")), 1);
+        QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+    }
+
+    // The database refuses every write (held by another connection): the
+    // delivery waits in the station's journal, its slot is not offered
+    // again, and once the database takes writes the service loop's replay
+    // records it, exactly once.
+    void venteRefuseeRejoueeUneSeuleFois()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        banc.charger(1, 6, 6, 70, QDate(2025, 3, 2));
+        Base courte(std::make_shared<DialecteSqlite>(), Base::fichierSqlite(banc.station), QStringLiteral("QSQLITE_BUSY_TIMEOUT=20"));
+        QVERIFY(courte.ouvrirConnexion());
+        banc.station.setBase(&courte);
+        const std::unique_ptr<Base> verrou = banc.base->nouvelleConnexion();
+        QVERIFY(verrou->executer(QStringLiteral("BEGIN IMMEDIATE")).isActive());
+
+        retrait(banc);
+        retrait(banc);
+        QCOMPARE(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")),
+            (QStringList { QStringLiteral("SortieArticle(1,5,1)"), QStringLiteral("SortieArticle(1,6,1)") }));
+        QVERIFY(!banc.ecran.aAffiche(QStringLiteral("PROBLEME A LA       "), QStringLiteral("DISTRIBUTION !")));
+        QCOMPARE(banc.afficheur.ligne1(), QStringLiteral("PASSEZ VOTRE BADGE !"));
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 0);
+        // Both slots still read loaded, neither is offered a third time.
+        QCOMPARE(banc.referenceEmplacement(1, 5).toInt(), 70);
+        banc.ecran.vider();
+        retrait(banc);
+        QVERIFY(banc.ecran.aAffiche(banc.station.catalogue.message(Catalogue::ArticleEnRupture), QString()));
+        QCOMPARE(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")).size(), 2);
+
+        QVERIFY(verrou->executer(QStringLiteral("COMMIT")).isActive());
+        banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
+        banc.distribution->rejouerVentes();
+        banc.distribution->rejouerVentes();
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 2);
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente d JOIN Ventes v ON v.NumVente = d.NumVente "
+                                             "WHERE d.Reference = 70 AND v.Nom = 'Martin' AND d.NoMachine = 1")),
+            2);
+        QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+        QVERIFY(banc.referenceEmplacement(1, 6).isNull());
+        QVERIFY(!banc.distribution->vente().ventesDues());
+    }
+
+    // A replay that committed and died before forgetting the delivery runs
+    // again after the restart without writing the sale twice.
+    void rejeuInterrompuApresLaValidation()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        const QString journal = banc.dossier.chemin(QLatin1String(JournalLivraisons::NomFichier));
+        {
+            EnregistrementVente vente(banc.station);
+            LigneEmplacement article;
+            article.Reference = 70;
+            article.NoEmpl = 5;
+            const QString id = vente.armer(article, 1, false);
+            QVERIFY(!id.isEmpty());
+            vente.livree(id);
+            // The journal as it stood before the sale: its file and its log.
+            for (const QString& suffixe : { QString(), QStringLiteral("-wal") })
+                QVERIFY(QFile::copy(journal + suffixe, journal + suffixe + QStringLiteral(".avant")));
+            QVERIFY(vente.enregistrer(id));
+        }
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        for (const QString& suffixe : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(journal + suffixe);
+        for (const QString& suffixe : { QString(), QStringLiteral("-wal") })
+            QVERIFY(QFile::rename(journal + suffixe + QStringLiteral(".avant"), journal + suffixe));
+
+        EnregistrementVente apres(banc.station);
+        QVERIFY(apres.ventesDues());
+        apres.rejouer();
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QVERIFY(!apres.ventesDues());
+    }
+
+    // A delivery armed by a station that died during the drive: the hatch
+    // handshake tells whether its article left.
+    void livraisonInterrompueReglee_data()
+    {
+        QTest::addColumn<QString>("porte");
+        QTest::addColumn<int>("ventes");
+        QTest::newRow("trappe ouverte") << "OUI" << 1;
+        QTest::newRow("trappe restee fermee") << "NON" << 0;
+    }
+
+    void livraisonInterrompueReglee()
+    {
+        QFETCH(QString, porte);
+        QFETCH(int, ventes);
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        {
+            EnregistrementVente morte(banc.station);
+            LigneEmplacement article;
+            article.Reference = 70;
+            article.NoEmpl = 5;
+            QVERIFY(!morte.armer(article, 1, true).isEmpty());
+        }
+        QVERIFY(banc.dossier.ecrireTexte(QStringLiteral("porte.ini"), QStringLiteral("[Porte]\r\nOuverte=%1\r\n").arg(porte)));
+        EnregistrementVente relancee(banc.station);
+        relancee.rejouer();
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), ventes);
+        QCOMPARE(banc.referenceEmplacement(1, 5).isNull(), ventes == 1);
+        QVERIFY(!relancee.ventesDues());
     }
 
     void transfertVersLErp_data()

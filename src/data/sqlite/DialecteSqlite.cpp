@@ -1,9 +1,13 @@
 #include "data/sqlite/DialecteSqlite.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -93,6 +97,12 @@ QString entreGuillemets(const QString& nom)
 {
     return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
+
+// Backup: pages copied between two looks at the station's events, and how
+// long a locked database is waited for before the backup gives up.
+constexpr int PagesParEtape = 256;
+constexpr int AttenteVerrouMs = 100;
+constexpr int EssaisOccupee = 20;
 
 QString messageSqlite(sqlite3* db, int code)
 {
@@ -428,15 +438,25 @@ bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const
         code = sqlite3_open_v2(provisoire.toUtf8().constData(), &cible, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
             nullptr);
     if (code == SQLITE_OK) {
-        sqlite3_busy_timeout(source, 10000);
+        sqlite3_busy_timeout(source, AttenteVerrouMs);
         sqlite3_backup* copie = sqlite3_backup_init(cible, "main", source, "main");
         if (!copie) {
             code = sqlite3_errcode(cible);
         } else {
+            // A few pages at a time, the station's events served in between;
+            // a database kept locked ends the backup instead of blocking
+            // the station.
+            int occupee = 0;
             do {
-                code = sqlite3_backup_step(copie, -1);
-                if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                code = sqlite3_backup_step(copie, PagesParEtape);
+                if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+                    if (++occupee > EssaisOccupee)
+                        break;
                     sqlite3_sleep(50);
+                } else {
+                    occupee = 0;
+                }
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             } while (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED);
             const int fin = sqlite3_backup_finish(copie);
             code = code == SQLITE_DONE ? fin : code;
@@ -452,8 +472,8 @@ bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const
         QFile::remove(provisoire);
         return false;
     }
-    QFile::remove(fichier);
-    if (!QFile::rename(provisoire, fichier)) {
+    // Renamed over the previous backup: there is always one complete backup.
+    if (std::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(fichier).constData()) != 0) {
         erreur = QStringLiteral("impossible d'écrire ") + fichier;
         QFile::remove(provisoire);
         return false;

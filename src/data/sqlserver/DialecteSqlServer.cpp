@@ -1,5 +1,7 @@
 #include "data/sqlserver/DialecteSqlServer.h"
 
+#include <QRegularExpression>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -110,6 +112,38 @@ QList<RequeteSql> DialecteSqlServer::EtatCA(const QDate& debut, const QDate& fin
 RequeteSql DialecteSqlServer::SelectionQuotaArticleStock(int profil) const
 {
     return { QStringLiteral("EXEC SelectionQuotaArticleStock ?"), { profil } };
+}
+
+// The list query of the original station, its values bound.
+RequeteSql DialecteSqlServer::ListeProduitsTactile(const QList<int>& machines, int profil) const
+{
+    RequeteSql requete;
+    QStringList termes;
+    for (int machine : machines) {
+        termes.append(QStringLiteral("dbo.ConfigMachines.NoMachine = ?"));
+        requete.valeurs.append(machine);
+    }
+    const QString filtre = termes.join(QStringLiteral(" OR "));
+    const QString colonnes = QStringLiteral(
+        "SELECT     TOP 100 PERCENT dbo.ConfigMachines.CodeArticle, dbo.ConfigMachines.ReferenceArticle, "
+        "dbo.ArticleEnStock.Designation, dbo.ArticleEnStock.Image,"
+        "     dbo.Tailles.Taille, dbo.ArticleEnStock.Famille, dbo.ArticleEnStock.RefFournisseur, "
+        "dbo.ConfigMachines.NoMachine, ");
+    const QString jointures = QStringLiteral(
+        "     dbo.ArticleEnStock ON dbo.EmplacementsMachine1.Reference = dbo.ArticleEnStock.Reference INNER JOIN"
+        "    dbo.ConfigMachines ON dbo.ArticleEnStock.Reference = dbo.ConfigMachines.ReferenceArticle LEFT OUTER JOIN"
+        "    dbo.Tailles ON dbo.ArticleEnStock.Taille = dbo.Tailles.NoTaille ");
+    if (profil == 0) {
+        requete.sql = colonnes + QStringLiteral("    dbo.EmplacementsMachine1.Reference    FROM         dbo.EmplacementsMachine1 INNER JOIN")
+            + jointures + QStringLiteral("    Where ") + filtre + QStringLiteral("  ORDER BY dbo.ConfigMachines.CodeArticle");
+        return requete;
+    }
+    requete.sql = colonnes + QStringLiteral("dbo.Quota.NoQota,    dbo.EmplacementsMachine1.Reference"
+                                            "    FROM         dbo.Quota LEFT OUTER JOIN     dbo.EmplacementsMachine1 INNER JOIN")
+        + jointures + QStringLiteral("ON dbo.Quota.RefArticle = dbo.ConfigMachines.ReferenceArticle    Where (") + filtre
+        + QStringLiteral(") And (dbo.Quota.NoQota = ?)    ORDER BY dbo.ConfigMachines.CodeArticle");
+    requete.valeurs.append(profil);
+    return requete;
 }
 
 QString DialecteSqlServer::texteInsertionIdentifiant(const QString& table, const QStringList& colonnes)
@@ -227,6 +261,9 @@ QString DialecteSqlServer::texteAjoutColonne(const QString& table, const QString
     QString declaration = crochets(type);
     if (avecLongueur(type))
         declaration += QStringLiteral(" (%1)").arg(longueur);
+    // Text columns compare as the base schema's do, whatever the server's default.
+    if (type.toLower().contains(QLatin1String("char")))
+        declaration += QStringLiteral(" COLLATE French_CI_AS");
     return QStringLiteral("ALTER TABLE ") + nomDbo(table) + QStringLiteral(" ADD ") + crochets(colonne)
         + QLatin1Char(' ') + declaration + QStringLiteral(" NULL");
 }
@@ -341,8 +378,12 @@ bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, co
         return false;
     }
     requete.addBindValue(fichier);
-    requete.addBindValue(fichier.section(QLatin1Char('/'), -1));
-    if (requete.exec())
+    requete.addBindValue(fichier.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
+    bool ok = requete.exec();
+    // BACKUP reports its progress as results and may fail after the first
+    // one: every result is read, so that a late error is not lost.
+    while (ok && requete.nextResult()) { }
+    if (ok && !requete.lastError().isValid())
         return true;
     erreur = requete.lastError().text();
     return false;

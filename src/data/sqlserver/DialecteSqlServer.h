@@ -26,6 +26,7 @@ public:
         qint64 cle, bool parFamille) const override;
     QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
     RequeteSql SelectionQuotaArticleStock(int profil) const override;
+    RequeteSql ListeProduitsTactile(const QList<int>& machines, int profil) const override;
 
     // SCOPE_IDENTITY() in the insert's own batch: @@IDENTITY would answer a
     // trigger's insert, and a later batch is another scope.
@@ -47,6 +48,7 @@ public:
     QStringList schemaBase() const override;
 
     // BACKUP DATABASE [nomBase] TO DISK = fichier, on the server's disk.
+    bool sauvegardeSurServeur() const override { return true; }
     bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
         QString& erreur) const override;
     static QString texteSauvegarde(const QString& nomBase);
