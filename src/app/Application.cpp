@@ -245,6 +245,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
         }
         if (lecteurDemo)
             PreparationDemo::attribuerBadges(station, lecteurDemo->type());
+        if (panneau)
+            panneau->suivreRemplissage(station);
         fenetre.donnerFocus();
     });
     return application.exec();

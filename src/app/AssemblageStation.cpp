@@ -28,6 +28,7 @@
 #include "integration/QuotaTous.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
+#include "maintenance/MenuClavierMaintenance.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/FabriqueLecteurBadge.h"
 #include "peripherals/PortParalleleInpout.h"
@@ -67,6 +68,8 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     m_boucle = std::make_unique<BoucleService>(station, services);
     m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
     m_commandes->brancherBoutonsEcran(m_station, m_fenetre);
+    m_menuMaintenance = std::make_unique<MenuClavierMaintenance>(station, *m_commandes, m_priseEnMain.get());
+    m_boucle->services().menuMaintenance = m_menuMaintenance.get();
     m_arret.setAutomate(m_automate.get());
     QObject::connect(&m_fenetre, &FrmPrincipal::testEmailDemande, m_notifications.get(), &Notifications::envoyerTest);
     QObject::connect(m_notifications.get(), &Notifications::progressionEnvoi, &m_fenetre, &FrmPrincipal::afficherProgressionEnvoi);

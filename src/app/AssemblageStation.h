@@ -22,6 +22,7 @@ class FrmPrincipal;
 class Identification;
 class ImagesProduit;
 class LecteurSerieBadge;
+class MenuClavierMaintenance;
 class NavigateurProduits;
 class Notifications;
 class PortParalleleInpout;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<Sauvegarde> m_sauvegarde;
     std::unique_ptr<BoucleService> m_boucle;
     std::unique_ptr<CommandesStation> m_commandes;
+    std::unique_ptr<MenuClavierMaintenance> m_menuMaintenance;
     std::unique_ptr<DepotImages> m_depotImages;
     std::unique_ptr<NavigateurProduits> m_navigateur;
     std::unique_ptr<ImagesProduit> m_images;

@@ -1,8 +1,11 @@
 #include "demo/PanneauSimulateur.h"
 
 #include "core/FnVeradav.h"
+#include "core/Station.h"
+#include "data/Base.h"
 #include "demo/LecteurDemo.h"
 #include "demo/PresentateurBadges.h"
+#include "maintenance/ModeleMachine.h"
 #include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/LecteurCartesSimule.h"
 
@@ -51,6 +54,12 @@ PanneauSimulateur::PanneauSimulateur(const QString& dossierStation, LecteurDemo&
     colonne->addWidget(construireLCD());
     colonne->addWidget(construireArmoire());
     colonne->addWidget(construireBadges(badges));
+    auto* remplissage = new QGroupBox(QStringLiteral("Remplissage des armoires"), this);
+    auto* lignesRemplissage = new QVBoxLayout(remplissage);
+    m_remplissage = new QLabel(QStringLiteral("-"), remplissage);
+    m_remplissage->setTextFormat(Qt::PlainText);
+    lignesRemplissage->addWidget(m_remplissage);
+    colonne->addWidget(remplissage);
     m_etat = new QLabel(this);
     m_etat->setWordWrap(true);
     colonne->addWidget(m_etat);
@@ -62,6 +71,8 @@ PanneauSimulateur::PanneauSimulateur(const QString& dossierStation, LecteurDemo&
     m_minuterie->start();
     actualiser();
 }
+
+PanneauSimulateur::~PanneauSimulateur() = default;
 
 QWidget* PanneauSimulateur::construireLCD()
 {
@@ -147,6 +158,43 @@ void PanneauSimulateur::actualiser()
 {
     lireLCD();
     lireArmoire();
+    lireRemplissage();
+}
+
+void PanneauSimulateur::suivreRemplissage(const Station& station)
+{
+    m_station = &station;
+    lireRemplissage();
+}
+
+QString PanneauSimulateur::texteRemplissage() const
+{
+    return m_remplissage->text();
+}
+
+QString PanneauSimulateur::texteRemplissage(const Base& base, const QList<int>& armoires)
+{
+    QStringList lignes;
+    for (int numero : armoires) {
+        ModeleMachine::Remplissage r;
+        QSqlError erreur;
+        if (!ModeleMachine::lireRemplissage(base, numero, r, erreur))
+            return erreur.text();
+        lignes << QStringLiteral("Armoire %1 : %2 / %3 emplacements chargés (%4 %)").arg(numero).arg(r.charges).arg(r.emplacements).arg(r.taux());
+    }
+    return lignes.join(QLatin1Char('\n'));
+}
+
+// The station's connection is its own: the panel reads on another one.
+void PanneauSimulateur::lireRemplissage()
+{
+    if (!m_station || !m_station->base())
+        return;
+    if (!m_base)
+        m_base = m_station->base()->nouvelleConnexion();
+    if (!m_base || !m_base->estOuverte())
+        return;
+    m_remplissage->setText(texteRemplissage(*m_base, ModeleMachine(*m_station).armoires()));
 }
 
 void PanneauSimulateur::lireLCD()

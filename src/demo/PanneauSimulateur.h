@@ -7,8 +7,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class Base;
 class LecteurDemo;
+class PresentateurBadges;
 class QLabel;
+class Station;
 class QTimer;
 
 // The demo's window onto the simulated cabinet, beside the station's own
@@ -18,6 +23,8 @@ class QTimer;
 // the demo's reader: its frame into the serial badge reader, a key into the
 // key reader, a card into the card reader, a tag into a tag reader's field;
 // the readers that hold a badge have a button to take it back.
+// Once given the station, it also shows how full each of its cabinets is,
+// read on a connection of its own.
 class PanneauSimulateur : public QWidget
 {
     Q_OBJECT
@@ -29,11 +36,17 @@ public:
 
     PanneauSimulateur(const QString& dossierStation, LecteurDemo& lecteur, const QList<Badge>& badges,
         QWidget* parent = nullptr);
+    ~PanneauSimulateur() override;
 
     QString ligneLCD(int index) const { return m_ecranLCD.ligne(index); }
     // Reads what the simulators wrote since the last look.
     void actualiser();
     void fermerTrappe();
+
+    void suivreRemplissage(const Station& station);
+    QString texteRemplissage() const;
+    // One line per cabinet: loaded slots over all slots, and the fill rate.
+    static QString texteRemplissage(const Base& base, const QList<int>& armoires);
 
 private:
     QWidget* construireLCD();
@@ -43,6 +56,7 @@ private:
     bool presenter(const QString& valeur);
     void lireLCD();
     void lireArmoire();
+    void lireRemplissage();
 
     QString m_dossier;
     LecteurDemo& m_lecteur;
@@ -52,5 +66,8 @@ private:
     QLabel* m_trappe = nullptr;
     QLabel* m_dernierAppel = nullptr;
     QLabel* m_etat = nullptr;
+    QLabel* m_remplissage = nullptr;
+    const Station* m_station = nullptr;
+    std::unique_ptr<Base> m_base;
     QTimer* m_minuterie = nullptr;
 };

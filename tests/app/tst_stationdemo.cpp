@@ -168,8 +168,11 @@ private slots:
     {
         m_ecran.vider();
         const QString badge = QString::fromLatin1(DonneesDemo::BadgeMaintenance);
+        // The maintenance menu opens; the technician leaves it.
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Touche7Remplir); }, [&] { m_clavier->toucheRelachee(Qt::Key_Escape); });
         QVERIFY(m_presentateur->presenter(badge));
         QVERIFY(attendreMessage(badge, QString()));
+        QVERIFY(attendreMessage(m_station->catalogue.message(Catalogue::Touche7Remplir), m_station->catalogue.message(Catalogue::Touche9Vider)));
         QVERIFY(attendreRepos());
         // Not an unknown badge: the maintenance side takes it.
         QVERIFY(!m_ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
@@ -194,6 +197,44 @@ private slots:
         QFile journal(m_station->chemin(QStringLiteral("Emaillog.txt")));
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QVERIFY(journal.readAll().contains("Email accept\xe9 250"));
+    }
+
+    // The technician's badge, key 7 and OK: every empty slot the planograms
+    // assign is loaded, and the warehouse gives exactly those units.
+    void maintenanceRemplitLesArmoires()
+    {
+        const int vides = valeur(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 WHERE Reference IS NULL"), {}).toInt();
+        const int stock = valeur(QStringLiteral("SELECT SUM(QteEnStock) FROM ArticleEnStock"), {}).toInt();
+        QVERIFY(vides > 0);
+        m_ecran.vider();
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Touche7Remplir); }, [&] { m_clavier->boutonClique(QStringLiteral("7")); });
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Rechargement); }, [&] { m_clavier->boutonClique(QStringLiteral("OK")); });
+        QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::OperationEffectuee), QString(), 30000), qPrintable(vus()));
+        QVERIFY(attendreRepos());
+        QCOMPARE(valeur(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 WHERE Reference IS NULL"), {}).toInt(), 0);
+        QCOMPARE(valeur(QStringLiteral("SELECT SUM(QteEnStock) FROM ArticleEnStock"), {}).toInt(), stock - vides);
+    }
+
+    // Key 9, cabinet 2 (loaded by column), column 03: its four slots are
+    // emptied and go back to the stock of the column's article.
+    void maintenanceVideUneColonne()
+    {
+        const QString reference = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 2 AND Etage = 3"), {});
+        const int stock = valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toInt();
+        m_ecran.vider();
+        quand([&] { return m_afficheur->ligne1() == m_station->catalogue.message(Catalogue::Touche7Remplir); }, [&] { m_clavier->boutonClique(QStringLiteral("9")); });
+        quand([&] { return m_afficheur->ligne1() == QStringLiteral("Machine numero ?"); }, [&] { m_clavier->boutonClique(QStringLiteral("2")); });
+        quand([&] { return m_afficheur->ligne1() == QStringLiteral("COLONNE numero ?"); }, [&] {
+            m_clavier->boutonClique(QStringLiteral("0"));
+            m_clavier->boutonClique(QStringLiteral("3"));
+        });
+        QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
+        QVERIFY2(attendreMessage(m_station->catalogue.message(Catalogue::OperationEffectuee), QStringLiteral("Colonne 3 vide."), 30000), qPrintable(vus()));
+        QVERIFY(m_ecran.aAffiche(QStringLiteral("COLONNE numero ?"), QStringLiteral("de 1 a 9")));
+        QVERIFY(attendreRepos());
+        QCOMPARE(valeur(QStringLiteral("SELECT COUNT(Reference) FROM EmplacementsMachine1 WHERE NoMachine = 2 AND Colonne = 3"), {}).toInt(), 0);
+        QCOMPARE(valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toInt(), stock + 4);
     }
 
     // The display's bytes follow the screen within a few timer steps.

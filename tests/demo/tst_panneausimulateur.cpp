@@ -1,5 +1,7 @@
 #include "support/DossierStation.h"
 
+#include "maintenance/ArmoiresDeTest.h"
+
 #include "core/FnVeradav.h"
 #include "core/HorlogeVirtuelle.h"
 #include "demo/LecteurDemo.h"
@@ -166,6 +168,25 @@ private slots:
         QCOMPARE(FnVeradav::LireIniString(fichier, section, cle, QString()), badges.value(0).second);
         QVERIFY(cliquer(QStringLiteral("Éloigner le tag")));
         QCOMPARE(FnVeradav::LireIniString(fichier, section, cle, QStringLiteral("absent")), QString());
+    }
+
+    // Each cabinet's fill, read again at every refresh.
+    void panneauMontreLeRemplissage()
+    {
+        ArmoiresDeTest a(ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        a.armoire(1, QStringLiteral("ETAGE"), 1);
+        a.armoire(2, QStringLiteral("COLONNE"), 2);
+        a.article(1001, 0);
+        for (int empl = 1; empl <= 9; ++empl)
+            a.charger(1, empl, 1001);
+        PresentateurBadges presentateur;
+        PanneauSimulateur panneau(a.dossier.dossier(), presentateur, {});
+        panneau.suivreRemplissage(a.station);
+        QCOMPARE(panneau.texteRemplissage(), QStringLiteral("Armoire 1 : 9 / 36 emplacements chargés (25 %)\n"
+                                                            "Armoire 2 : 0 / 90 emplacements chargés (0 %)"));
+        a.charger(2, 90, 1001);
+        panneau.actualiser();
+        QVERIFY(panneau.texteRemplissage().endsWith(QStringLiteral("Armoire 2 : 1 / 90 emplacements chargés (1 %)")));
     }
 };
 
