@@ -12,9 +12,6 @@
 
 namespace {
 
-// Staff-number stations keep their keypad panel on for the next user.
-constexpr int SaisieMatricule = 4;
-
 const QString Remplir = QStringLiteral("7");
 const QString Vider = QStringLiteral("9");
 const QString CodePriseEnMain = QStringLiteral("609");
@@ -102,6 +99,7 @@ void MenuClavierMaintenance::terminer()
 
 void MenuClavierMaintenance::desactiverPanneau()
 {
-    if (m_station.parametres.TypeLecteurBadge != SaisieMatricule)
+    // Staff-number stations keep their keypad panel on for the next user.
+    if (m_station.parametres.TypeLecteurBadge != TypeLecteur::SaisieMatricule)
         m_formulaire.activerPanneauClavier(false);
 }

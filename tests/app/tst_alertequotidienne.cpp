@@ -61,7 +61,7 @@ private slots:
         station.setBase(base.get());
         Notifications notifications(station);
         AlerteStock alerte(station, notifications);
-        TachesStation taches(station.journal(), [&] { alerte.VerifierAlertStock(); });
+        TachesStation taches(station, [&] { alerte.VerifierAlertStock(); });
         Sauvegarde sauvegarde(station, taches);
 
         sauvegarde.VerifierSauvegarde();

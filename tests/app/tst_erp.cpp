@@ -8,7 +8,7 @@
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "data/Base.h"
-#include "data/DonneesDemo.h"
+#include "demo/DonneesDemo.h"
 #include "data/Sauvegarde.h"
 #include "distribution/EnregistrementVente.h"
 #include "distribution/LigneEmplacement.h"
@@ -197,7 +197,7 @@ private slots:
         station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
         std::unique_ptr<Base> base = Base::ouvrir(station);
         station.setBase(base.get());
-        TachesStation taches(station);
+        TachesStation taches(station, [] {});
         Sauvegarde sauvegarde(station, taches);
         // No removable drive on the test machine.
         sauvegarde.setSourcesSysteme(site.dossier.chemin(QStringLiteral("mounts")), site.dossier.chemin(QStringLiteral("sys")));

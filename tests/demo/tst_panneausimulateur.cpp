@@ -179,8 +179,8 @@ private slots:
         a.article(1001, 0);
         for (int empl = 1; empl <= 9; ++empl)
             a.charger(1, empl, 1001);
-        PresentateurBadges presentateur;
-        PanneauSimulateur panneau(a.dossier.dossier(), presentateur, {});
+        LecteurDemo lecteur(TypeLecteur::Serie);
+        PanneauSimulateur panneau(a.dossier.dossier(), lecteur, {});
         panneau.suivreRemplissage(a.station);
         QCOMPARE(panneau.texteRemplissage(), QStringLiteral("Armoire 1 : 9 / 36 emplacements chargés (25 %)\n"
                                                             "Armoire 2 : 0 / 90 emplacements chargés (0 %)"));
