@@ -282,6 +282,20 @@ private slots:
         QTest::newRow("saisie du matricule") << TypeLecteur::SaisieMatricule << true;
     }
 
+    // Closing the window asks for the orderly end instead of closing it.
+    void fermerLaFenetreDemandeLArret()
+    {
+        Banc banc;
+        banc.fenetre->show();
+        int demandes = 0;
+        QObject::connect(banc.fenetre.get(), &FrmPrincipal::fermetureDemandee, [&] { ++demandes; });
+
+        QVERIFY(!banc.fenetre->close());
+
+        QCOMPARE(demandes, 1);
+        QVERIFY(banc.fenetre->isVisible());
+    }
+
     void toucheTDistributionDeService()
     {
         QFETCH(TypeLecteur, typeLecteur);
