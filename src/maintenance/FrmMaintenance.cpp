@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,17 +30,33 @@ constexpr int LargeurConception = 800;
 constexpr int HauteurConception = 600;
 constexpr int ColonnesParLigne = 12;
 
+// Child selectors only: the tool windows opened over this one are its
+// children and keep their own look. The station window's dark theme colours
+// every label below it: the gauge's figures and the tools' labels get
+// their own colours back.
 const char* const Style = R"(
 FrmMaintenance, QFrame#Frame1 { background: #eef1f5; }
-QLabel { color: #1c2733; font-size: 18px; }
+ProgessBarre > QLabel { color: #ff0000; }
+debesGestX QLabel, FenNumPanne QLabel { color: #000000; }
+#FrmMaintenance > QLabel, #Frame1 > QLabel { color: #1c2733; font-size: 18px; }
 QLabel#Titre { font-size: 28px; font-weight: bold; }
 QLabel#Label3, QLabel#MessagePanneau { font-size: 22px; font-weight: bold; color: #12501f; }
+QLabel#Label3[erreur="true"], QLabel#MessagePanneau[erreur="true"] { color: #b01010; }
 QLabel#LabelMenuExpert { font-size: 13px; color: #8a95a3; }
-QPushButton { font-size: 20px; min-height: 56px; padding: 4px 18px; border-radius: 8px;
-              background: #2c4a6b; color: white; }
+#FrmMaintenance > QPushButton, #Frame1 > QPushButton { font-size: 20px; min-height: 56px; padding: 4px 18px;
+              border-radius: 8px; background: #2c4a6b; color: white; }
 QPushButton#Colonne { font-size: 18px; min-height: 44px; min-width: 44px; padding: 0px; border-radius: 4px; }
 QPushButton#Etage { font-size: 16px; min-height: 64px; min-width: 48px; padding: 0px; border-radius: 4px; }
 )";
+
+// A result line: green when done, red on a failure.
+void annoncer(QLabel* ligne, const QString& texte, bool erreur)
+{
+    ligne->setProperty("erreur", erreur);
+    ligne->style()->unpolish(ligne);
+    ligne->style()->polish(ligne);
+    ligne->setText(texte);
+}
 
 // Per button: its colour and a text colour that stays readable on it.
 void colorer(QPushButton* bouton, const QColor& fond)
@@ -99,6 +116,8 @@ void FrmMaintenance::construire()
     m_taux->setFixedHeight(44);
     m_taux->setFontSize(16);
     m_taux->setFontBold(true);
+    // Light enough for the gauge's red figures to stay readable on the bar.
+    m_taux->setFillCouleur(QColor(150, 200, 250));
     colonne->addWidget(m_taux);
 
     m_message = new QLabel(QStringLiteral("Message"), this);
@@ -326,7 +345,7 @@ void FrmMaintenance::toutRemplir()
     m_message->clear();
     redemarrerInactivite();
     const bool rempli = m_base && Rechargement(m_station, *m_base).RemplirMachine();
-    m_message->setText(rempli ? texteSucces() : texteErreur());
+    annoncer(m_message, rempli ? texteSucces() : texteErreur(), !rempli);
     m_station.journal().EcrireErreur(ContexteRechargement,
         rempli ? QStringLiteral("Remplissage machine OK") : QStringLiteral("Remplissage machine NOT OK"));
     rafraichirTaux();
@@ -377,7 +396,7 @@ void FrmMaintenance::choisirColonne(int colonne)
     for (QPushButton* bouton : std::as_const(m_etages))
         bouton->hide();
     if (!m_base) {
-        m_messagePanneau->setText(texteErreur());
+        annoncer(m_messagePanneau, texteErreur(), true);
         return;
     }
     QSqlQuery lignes = m_base->executer(QStringLiteral("SELECT Etage, Reference FROM EmplacementsMachine1 WHERE NoMachine = ? AND Colonne = ?"),
@@ -385,7 +404,7 @@ void FrmMaintenance::choisirColonne(int colonne)
     if (!lignes.isActive()) {
         m_station.journal().EnregistrerErreur(QLatin1String(ContexteLecture), Base::numeroErreur(lignes.lastError()),
             lignes.lastError().text());
-        m_messagePanneau->setText(texteErreur());
+        annoncer(m_messagePanneau, texteErreur(), true);
         return;
     }
     while (lignes.next()) {
@@ -426,10 +445,10 @@ void FrmMaintenance::valider()
     const bool valide = m_base && ValidationColonne(m_station, *m_base).valider(m_armoire, m_colonne, marques);
     if (!valide) {
         // The marks stay: the operator may try again or leave.
-        m_messagePanneau->setText(texteErreur());
+        annoncer(m_messagePanneau, texteErreur(), true);
         return;
     }
-    m_messagePanneau->setText(texteSucces());
+    annoncer(m_messagePanneau, texteSucces(), false);
     reinitialiserColonnes();
 }
 
