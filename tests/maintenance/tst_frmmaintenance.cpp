@@ -223,6 +223,37 @@ private slots:
         QVERIFY(e.lignesJournal().isEmpty());
     }
 
+    // The column changed after it was shown (a refill or a delivery
+    // meanwhile): a slot already in the marked state moves no stock.
+    void colonneChangeeEntreTemps_data()
+    {
+        QTest::addColumn<QVariant>("avant");
+        QTest::addColumn<QVariant>("entreTemps");
+        QTest::newRow("loaded meanwhile") << QVariant() << QVariant(2002);
+        QTest::newRow("emptied meanwhile") << QVariant(1001) << QVariant();
+    }
+    void colonneChangeeEntreTemps()
+    {
+        QFETCH(QVariant, avant);
+        QFETCH(QVariant, entreTemps);
+        Fenetre e;
+        e.plan(1, Colonne, 1001);
+        if (avant.isValid())
+            e.charger(1, Fenetre::empl(1), avant.toLongLong());
+        e.jouer([&](FrmMaintenance& f) {
+            cliquer(f.Command2());
+            cliquer(f.Command3(Colonne));
+            cliquer(f.Command4(1));
+            e.sql(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoMachine = 1 AND NoEmpl = ?"),
+                { entreTemps.isValid() ? entreTemps : QVariant(QMetaType::fromType<int>()), Fenetre::empl(1) });
+            cliquer(f.Command6());
+        });
+        QCOMPARE(e.reference(1, Fenetre::empl(1)).isNull(), !entreTemps.isValid());
+        QCOMPARE(e.reference(1, Fenetre::empl(1)).toLongLong(), entreTemps.toLongLong());
+        QCOMPARE(e.stock(1001), 10);
+        QCOMPARE(e.stock(2002), 10);
+    }
+
     // A failure in the middle of "Valider" (the second slot, or the stock)
     // rolls the column back whole; the window says so, logs it, keeps the
     // marks, and a second "Valider" once the database is sound goes through.
