@@ -157,11 +157,11 @@ void FrmMaintenance::construire()
     connect(m_controleMoteurs, &QPushButton::clicked, this, &FrmMaintenance::ouvrirConsole);
     connect(m_listePannes, &QPushButton::clicked, this, &FrmMaintenance::ouvrirManuel);
 
-    m_panneau = qobject_cast<QFrame*>(construirePanneau());
+    m_panneau = construirePanneau();
     m_panneau->hide();
 }
 
-QWidget* FrmMaintenance::construirePanneau()
+QFrame* FrmMaintenance::construirePanneau()
 {
     auto* panneau = new QFrame(this);
     panneau->setObjectName(QStringLiteral("Frame1"));

@@ -76,7 +76,7 @@ protected:
 
 private:
     void construire();
-    QWidget* construirePanneau();
+    QFrame* construirePanneau();
     void charger();
     void activer();
     void rafraichirTaux();
