@@ -300,6 +300,25 @@ private slots:
         QCOMPARE(e.stock(2002), 9);
     }
 
+    // A column that cannot be read shows no floor, says so and is logged;
+    // the next press reads it again.
+    void lectureColonneEchoue()
+    {
+        Fenetre e;
+        e.jouer([&](FrmMaintenance& f) {
+            cliquer(f.Command2());
+            e.sql(QStringLiteral("ALTER TABLE EmplacementsMachine1 RENAME TO EmplacementsAilleurs"));
+            cliquer(f.Command3(Colonne));
+            QCOMPARE(f.messagePanneau()->text(), QStringLiteral("ERREUR"));
+            QVERIFY(visibles([&](int n) { return f.Command4(n); }, FrmMaintenance::EtagesMax).isEmpty());
+            QCOMPARE(e.contextesJournal(), QStringList { QLatin1String(FrmMaintenance::ContexteLecture) });
+            e.sql(QStringLiteral("ALTER TABLE EmplacementsAilleurs RENAME TO EmplacementsMachine1"));
+            cliquer(f.Command3(Colonne));
+            QVERIFY(f.messagePanneau()->text().isEmpty());
+            QCOMPARE(visibles([&](int n) { return f.Command4(n); }, FrmMaintenance::EtagesMax), QList<int>({ 1, 2, 3, 4 }));
+        });
+    }
+
     // "Tout Remplir" refills every cabinet, says so (accented in French),
     // logs it and shows the new fill rate; a failed refill says "ERREUR".
     void toutRemplir_data()
