@@ -3,6 +3,7 @@
 #include "data/ResultatEmprunte.h"
 
 #include <QSqlDatabase>
+#include <QtGlobal>
 
 namespace {
 
@@ -10,6 +11,18 @@ void lier(QSqlQuery& requete, const QVariantList& valeurs)
 {
     for (int i = 0; i < valeurs.size(); ++i)
         requete.bindValue(i, valeurs.at(i));
+}
+
+QtMessageHandler g_messagesSuivants = nullptr;
+
+// PostgreSQL's driver frees each prepared statement on the server; when the
+// session is gone (server restarted, link lost) it complains once per
+// statement, though the server freed them with the session.
+void sansPlainteDeLiberation(QtMsgType type, const QMessageLogContext& contexte, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    g_messagesSuivants(type, contexte, message);
 }
 
 } // namespace
@@ -26,8 +39,10 @@ CacheRequetes::~CacheRequetes()
 
 void CacheRequetes::vider()
 {
+    g_messagesSuivants = qInstallMessageHandler(sansPlainteDeLiberation);
     m_requetes.clear();
     m_abandonnees.clear();
+    qInstallMessageHandler(g_messagesSuivants);
 }
 
 void CacheRequetes::libererAbandonnees()

@@ -6,14 +6,20 @@
 #include "support/ServeurPostgres.h"
 
 #include "core/HorlogeSysteme.h"
+#include "core/FnVeradav.h"
+#include "core/LecteurParametres.h"
 #include "data/MiseAJourSchema.h"
+#include "data/Sauvegarde.h"
+#include "data/TachesQuotidiennes.h"
 #include "data/postgresql/DialectePostgres.h"
 #include "data/sqlite/DialecteSqlite.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -122,6 +128,17 @@ bool remplir(Base& base)
     }
     return ok;
 }
+
+// The nightly jobs around the backup, none of which this test is about.
+class SansTaches : public TachesQuotidiennes
+{
+public:
+    void VerifierAlertStock() override {}
+    void TransfertSAPValdorian() override {}
+    void ImportSalarieSAP() override {}
+    void ExportConsommationMeridiane() override {}
+    void ImportSalarieMeridiane() override {}
+};
 
 // The diagnostic lines of the data layer while a test watches them.
 QStringList diagnostics;
@@ -400,6 +417,36 @@ private slots:
         QVERIFY2(battements >= 10, qPrintable(QString::number(battements)));
         QVERIFY(dossier.lire(QStringLiteral("SauvegardeEPI.dat")).startsWith("PGDMP"));
         QVERIFY(!dossier.existe(QStringLiteral("SauvegardeEPI.dat.tmp")));
+    }
+
+    // The station's nightly backup on the server: the dump lands in the
+    // station folder under its name, and its copy in CheminSauvegarde.
+    void sauvegardeDeLaStation()
+    {
+        StationDeTest t;
+        const QString nom = nouvelleBase();
+        QVERIFY(t.dossier.ecrireTexte(QStringLiteral("automat.ini"),
+            automatIni(QStringLiteral("127.0.0.1"), m_serveur.port(), nom, QLatin1String(ServeurPostgres::MotDePasse))));
+        QTemporaryDir copies;
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), QStringLiteral("Base de donnée"),
+            QStringLiteral("CheminSauvegarde"), copies.path()));
+        t.station.parametres = LecteurParametres::lire(t.station.cheminIni());
+        t.ouvrirBase();
+        QVERIFY(t.base->estOuverte());
+        QVERIFY(t.station.parametres.SauvegardeAutomatique);
+        SansTaches taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        QTemporaryDir sansCle;
+        QVERIFY(QFile::copy(QStringLiteral("/dev/null"), sansCle.filePath(QStringLiteral("mounts"))));
+        sauvegarde.setSourcesSysteme(sansCle.filePath(QStringLiteral("mounts")), sansCle.path());
+
+        sauvegarde.SauvegarderBase();
+        QVERIFY2(t.lignesJournal().isEmpty(), qPrintable(t.lignesJournal().join(QLatin1Char('\n'))));
+        const QByteArray dump = t.dossier.lire(Sauvegarde::nomFichier(nom));
+        QVERIFY(dump.startsWith("PGDMP"));
+        QFile copie(QDir(copies.path()).filePath(Sauvegarde::nomFichier(nom)));
+        QVERIFY(copie.open(QIODevice::ReadOnly));
+        QCOMPARE(copie.readAll(), dump);
     }
 
     // The station stops during a dump: it ends promptly, the dump's session
