@@ -159,6 +159,18 @@ private slots:
             QVERIFY(lecture.exec());
             QCOMPARE(nombres(std::move(lecture)), (QList<int> { 2, 3 }));
         }
+        // Reused by its caller for another statement: the cached one is given
+        // back and serves the next call while the caller reads its own.
+        QSqlQuery reutilisee = base->executer(Lecture, { 1 });
+        QVERIFY(reutilisee.next());
+        QVERIFY(reutilisee.prepare(QStringLiteral("SELECT COUNT(*) FROM t WHERE n > ?")));
+        reutilisee.addBindValue(1);
+        QVERIFY(reutilisee.exec());
+        QCOMPARE(nombres(base->executer(Lecture, { 3 })), QList<int> { 3 });
+        QVERIFY(reutilisee.next());
+        QCOMPARE(reutilisee.value(0).toInt(), 2);
+        reutilisee = QSqlQuery();
+
         const QString miseAJour = QStringLiteral("UPDATE t SET texte = ? WHERE n >= ?");
         QCOMPARE(base->executer(miseAJour, { QStringLiteral("x"), 2 }).numRowsAffected(), 2);
         QCOMPARE(base->executer(miseAJour, { QStringLiteral("y"), 3 }).numRowsAffected(), 1);
