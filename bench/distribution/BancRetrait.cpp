@@ -4,9 +4,10 @@
 // identification, the code entry, the slot search over the cabinet group
 // and the quota check. The clock is virtual, so every wait (badge shown
 // 1.5 s, keys typed) costs no real time: what is measured is the station's
-// own work. Target: median <= 20 ms.
+// own work. Target: median <= 20 ms on the embedded database, <= 5 ms on a
+// local PostgreSQL server.
 //
-//   bench_distribution [--base FILE] [--retraits N] [--postgres]
+//   bench_distribution [--base FILE] [--retraits N] [--postgres [--requetes]]
 //
 // The database is the data store's bench database (100 000 employees,
 // 2 000 slots, 1 000 000 sale lines), made by running bench_data from the
@@ -15,7 +16,11 @@
 // row for every article of the employees' profile, so that every
 // withdrawal runs the quota sum. With --postgres the same database is copied
 // into a throwaway PostgreSQL cluster (initdb in a temporary folder, COPY
-// through psql) and the station runs on that server.
+// through psql) and the station runs on that server, which keeps its
+// default durability settings (fsync, synchronous commits) as on a site.
+// --requetes logs the server's statements with their plans, counts those
+// each withdrawal sends before the automaton moves, and shows the last
+// withdrawal's.
 
 #include "core/Afficheur.h"
 #include "core/FnVeradav.h"
@@ -40,6 +45,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlRecord>
@@ -51,6 +58,14 @@
 
 namespace {
 
+// Where the server's log stood when a withdrawal began and when it reached
+// the automaton: what the server logged in between is the path's statements.
+struct Tranche
+{
+    qint64 debut = -1;
+    qint64 fin = -1;
+};
+
 // The frame the reader gives once, when asked to.
 class Lecteur : public SourceTrames
 {
@@ -59,11 +74,15 @@ public:
     {
         if (trame.isEmpty())
             return {};
+        if (!journal.isEmpty())
+            tranche.debut = QFileInfo(journal).size();
         chrono.start();
         return std::exchange(trame, QString());
     }
     QString trame;
     QElapsedTimer chrono;
+    QString journal;
+    Tranche tranche;
 };
 
 // The automaton as the loop and the dispense see it; notes when the drum
@@ -88,8 +107,11 @@ public:
 private:
     void noter()
     {
-        if (mesureMs < 0 && lecteur)
-            mesureMs = lecteur->chrono.nsecsElapsed() / 1e6;
+        if (mesureMs >= 0 || !lecteur)
+            return;
+        mesureMs = lecteur->chrono.nsecsElapsed() / 1e6;
+        if (!lecteur->journal.isEmpty())
+            lecteur->tranche.fin = QFileInfo(lecteur->journal).size();
     }
 };
 
@@ -190,6 +212,33 @@ bool copierVersPostgres(const Base& source, const ServeurPostgres& serveur, cons
     return serveur.executer(nomBase, QStringLiteral("ANALYZE"), erreur);
 }
 
+// The statements the server logged in one slice, by kind: the first word of
+// a simple query (PREPARE, EXECUTE, DEALLOCATE, SELECT, BEGIN...), or the
+// message of the extended protocol (parse, bind, execute).
+QMap<QString, int> instructions(const QString& journal, const Tranche& tranche)
+{
+    QMap<QString, int> compte;
+    QFile fichier(journal);
+    if (tranche.debut < 0 || tranche.fin < tranche.debut || !fichier.open(QIODevice::ReadOnly) || !fichier.seek(tranche.debut))
+        return compte;
+    const QByteArray marque = "ms  ";
+    const QList<QByteArray> lignes = fichier.read(tranche.fin - tranche.debut).split('\n');
+    for (const QByteArray& ligne : lignes) {
+        const qsizetype duree = ligne.indexOf("duration: ");
+        const qsizetype debut = duree < 0 ? -1 : ligne.indexOf(marque, duree);
+        if (debut < 0)
+            continue;
+        QByteArray reste = ligne.mid(debut + marque.size());
+        // A statement's plan, logged apart from the statement.
+        if (reste.startsWith("plan:"))
+            continue;
+        if (reste.startsWith("statement: "))
+            reste = reste.mid(11).trimmed().toUpper();
+        compte[QString::fromLatin1(reste.left(reste.indexOf(' ')))] += 1;
+    }
+    return compte;
+}
+
 bool genererBaseDeBench(const QString& fichier)
 {
     QProcess generateur;
@@ -207,6 +256,9 @@ int main(int argc, char* argv[])
     options.addHelpOption();
     options.addOption({ QStringLiteral("base"), QStringLiteral("Station database (SQLite) to use."), QStringLiteral("fichier") });
     options.addOption({ QStringLiteral("postgres"), QStringLiteral("Run on a throwaway PostgreSQL server holding a copy of the database.") });
+    options.addOption({ QStringLiteral("requetes"),
+        QStringLiteral("With --postgres: log the server's statements and count those of each withdrawal "
+                       "(the times then include the logging).") });
     options.addOption({ QStringLiteral("retraits"), QStringLiteral("Number of withdrawals measured."), QStringLiteral("n"), QStringLiteral("300") });
     options.process(application);
     QTextStream sortie(stdout);
@@ -233,14 +285,22 @@ int main(int argc, char* argv[])
     Afficheur afficheur;
     Station station(dossier.path(), horloge, afficheur);
     station.parametres = LecteurParametres::lire(station.cheminIni());
+    // Made first, so that it stops after the station's connections closed.
+    ServeurPostgres serveur(ServeurPostgres::Durabilite::Site);
     auto base = Base::ouvrir(station);
     if (!base->estOuverte() || !completer(*base))
         return 1;
-    ServeurPostgres serveur;
     if (options.isSet(QStringLiteral("postgres"))) {
         QString erreur;
         const QString nomBase = QStringLiteral("bench");
         if (!serveur.demarrer(erreur) || !serveur.creerBase(nomBase, erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return 1;
+        }
+        // Every session of the station logs the plans of its statements.
+        if (options.isSet(QStringLiteral("requetes"))
+            && (!serveur.executer(nomBase, QStringLiteral("ALTER DATABASE bench SET session_preload_libraries = 'auto_explain'"), erreur)
+                || !serveur.executer(nomBase, QStringLiteral("ALTER DATABASE bench SET auto_explain.log_min_duration = 0"), erreur))) {
             std::fprintf(stderr, "%s\n", qPrintable(erreur));
             return 1;
         }
@@ -252,7 +312,13 @@ int main(int argc, char* argv[])
             return 1;
         }
         base = std::move(serveurBase);
-        sortie << "engine: PostgreSQL (copy of the bench database)" << Qt::endl;
+        sortie << "engine: PostgreSQL (copy of the bench database, the server's default durability settings)" << Qt::endl;
+        if (options.isSet(QStringLiteral("requetes"))
+            && (!serveur.executer(nomBase, QStringLiteral("ALTER SYSTEM SET log_min_duration_statement = 0"), erreur)
+                || !serveur.executer(nomBase, QStringLiteral("SELECT pg_reload_conf()"), erreur))) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return 1;
+        }
     }
     station.setBase(base.get());
 
@@ -290,6 +356,10 @@ int main(int argc, char* argv[])
     format.InitFormatBadge(station);
     Identification identification(station, format);
     Lecteur lecteur;
+    if (options.isSet(QStringLiteral("postgres")) && options.isSet(QStringLiteral("requetes")))
+        lecteur.journal = serveur.fichierJournal();
+    QMap<QString, int> instructionsTotales;
+    Tranche derniereTranche;
     AutomateChronometre automate(station);
     automate.lecteur = &lecteur;
     automate.init_grafcet(0);
@@ -307,6 +377,7 @@ int main(int argc, char* argv[])
     BoucleService boucle(station, services);
     boucle.TimerLectureCarte()->start();
 
+    const double cible = options.isSet(QStringLiteral("postgres")) ? 5.0 : 20.0;
     QList<double> mesures;
     for (const auto& [badge, code] : retraits) {
         station.cycle.DernierBadge.clear();
@@ -321,6 +392,11 @@ int main(int argc, char* argv[])
         if (automate.mesureMs < 0)
             continue;
         mesures.append(automate.mesureMs);
+        if (!lecteur.journal.isEmpty())
+            derniereTranche = lecteur.tranche;
+        const QMap<QString, int> tranche = instructions(lecteur.journal, std::exchange(lecteur.tranche, {}));
+        for (auto it = tranche.cbegin(); it != tranche.cend(); ++it)
+            instructionsTotales[it.key()] += it.value();
         // The slot goes back into the cabinet, so that the database stays as generated.
         base->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = (SELECT Reference FROM ArticleEnStock WHERE CodeArticle = ?) "
                                       "WHERE NoMachine = ? AND NoEmpl = ?"),
@@ -335,5 +411,19 @@ int main(int argc, char* argv[])
     sortie << "withdrawals measured: " << mesures.size() << " of " << retraits.size() << Qt::endl
            << "badge frame -> motor initialisation (ms): median " << rang(0.5) << ", p90 " << rang(0.9) << ", max " << mesures.constLast()
            << Qt::endl;
-    return rang(0.5) <= 20.0 ? 0 : 2;
+    if (!lecteur.journal.isEmpty()) {
+        int total = 0;
+        QStringList detail;
+        for (auto it = instructionsTotales.cbegin(); it != instructionsTotales.cend(); ++it) {
+            total += it.value();
+            detail << QStringLiteral("%1 %2").arg(it.key()).arg(double(it.value()) / mesures.size());
+        }
+        QFile journal(lecteur.journal);
+        if (journal.open(QIODevice::ReadOnly) && journal.seek(derniereTranche.debut))
+            sortie << "the last withdrawal's statements:\n"
+                   << QString::fromUtf8(journal.read(derniereTranche.fin - derniereTranche.debut));
+        sortie << "server statements per withdrawal on the path: " << double(total) / mesures.size() << " ("
+               << detail.join(QStringLiteral(", ")) << ")" << Qt::endl;
+    }
+    return rang(0.5) <= cible ? 0 : 2;
 }

@@ -128,28 +128,59 @@ std::unique_ptr<Base> Base::ouvrirPostgres(const ServeurBase& serveur, QString& 
         erreur = base->erreurOuverture().text();
         return base;
     }
-    if (!completerBaseVide(*base, erreur))
+    if (!completerBaseVide(*base, erreur)) {
+        base->m_requetes->vider();
         base->connexion().close();
+    }
     return base;
 }
 
 Base::Base(std::shared_ptr<const Dialecte> dialecte, const QString& nomBase, const QString& options, const QString& pilote)
     : m_dialecte(std::move(dialecte))
     , m_nomConnexion(nouveauNomConnexion())
+    , m_requetes(std::make_unique<CacheRequetes>(m_nomConnexion))
+    , m_reserve(std::make_shared<ReserveConnexions>())
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(pilote.isEmpty() ? m_dialecte->pilote() : pilote, m_nomConnexion);
     db.setDatabaseName(nomBase);
     db.setConnectOptions(options);
 }
 
+Base::Base(std::shared_ptr<const Dialecte> dialecte, ReserveConnexions::Connexion connexion,
+    std::shared_ptr<ReserveConnexions> reserve)
+    : m_dialecte(std::move(dialecte))
+    , m_nomConnexion(connexion.nom)
+    , m_requetes(std::move(connexion.requetes))
+    , m_reserve(std::move(reserve))
+    , m_pretee(true)
+{
+}
+
 Base::~Base()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_nomConnexion, false);
-        if (db.isOpen())
-            db.close();
+    const bool resservir = m_pretee && peutResservir();
+    ReserveConnexions::Connexion connexion { m_nomConnexion, std::move(m_requetes) };
+    if (resservir) {
+        m_reserve->rendre(std::move(connexion));
+        return;
     }
-    QSqlDatabase::removeDatabase(m_nomConnexion);
+    // The connections this one lent close with it.
+    if (!m_pretee)
+        m_reserve->fermer();
+    ReserveConnexions::fermer(connexion);
+}
+
+bool Base::peutResservir()
+{
+    if (m_etatIncertain || !estOuverte())
+        return false;
+    return !m_enTransaction || annulerTransaction();
+}
+
+bool Base::repond() const
+{
+    QSqlQuery sonde(connexion());
+    return sonde.exec(QStringLiteral("SELECT 1"));
 }
 
 void Base::setServeur(const ServeurBase& serveur)
@@ -176,6 +207,9 @@ QString Base::description() const
 
 bool Base::ouvrirConnexion()
 {
+    m_requetes->vider();
+    m_enTransaction = false;
+    m_etatIncertain = false;
     QSqlDatabase db = connexion();
     qCDebug(diagData) << "opening" << description();
     if (!db.open()) {
@@ -203,6 +237,8 @@ bool Base::estOuverte() const
 
 bool Base::reconnecter()
 {
+    // Statements prepared on the old session are gone with it.
+    m_requetes->vider();
     {
         QSqlDatabase db = connexion();
         if (db.isOpen())
@@ -213,9 +249,18 @@ bool Base::reconnecter()
 
 std::unique_ptr<Base> Base::nouvelleConnexion() const
 {
+    for (auto attente = m_reserve->prendre(); !attente.nom.isEmpty(); attente = m_reserve->prendre()) {
+        std::unique_ptr<Base> autre(new Base(m_dialecte, std::move(attente), m_reserve));
+        if (autre->repond())
+            return autre;
+        // Dropped by the server while it waited: closed, not kept.
+        autre->m_etatIncertain = true;
+    }
     const QSqlDatabase db = connexion();
     auto autre = std::make_unique<Base>(m_dialecte, db.databaseName(), db.connectOptions(), db.driverName());
     autre->setServeur({ db.hostName(), db.port(), db.databaseName(), db.userName(), db.password() });
+    autre->m_reserve = m_reserve;
+    autre->m_pretee = true;
     autre->ouvrirConnexion();
     return autre;
 }
@@ -227,18 +272,18 @@ QSqlDatabase Base::connexion() const
 
 QSqlQuery Base::executer(const QString& sql, const QVariantList& valeurs) const
 {
-    QSqlQuery requete(connexion());
+    if (!m_enTransaction)
+        m_requetes->libererAbandonnees();
+    if (!valeurs.isEmpty())
+        return m_requetes->executer(sql, valeurs);
     // Without values the text runs as it is: DDL and BACKUP are not all
-    // accepted as prepared statements by the server's driver.
-    if (valeurs.isEmpty()) {
-        requete.exec(sql);
-        return requete;
-    }
-    if (!requete.prepare(sql))
-        return requete;
-    for (const QVariant& valeur : valeurs)
-        requete.addBindValue(valeur);
-    requete.exec();
+    // accepted as prepared statements by the server's driver. Such a text
+    // may open a transaction or change the session: the connection is then
+    // not lent again.
+    if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        m_etatIncertain = true;
+    QSqlQuery requete(connexion());
+    requete.exec(sql);
     return requete;
 }
 
@@ -250,17 +295,25 @@ QSqlQuery Base::executer(const RequeteSql& requete) const
 bool Base::commencerTransaction()
 {
     QSqlDatabase db = connexion();
-    return m_dialecte->commencerTransaction(db);
+    const bool ok = m_dialecte->commencerTransaction(db);
+    m_enTransaction = m_enTransaction || ok;
+    return ok;
 }
 
 bool Base::validerTransaction()
 {
-    return connexion().commit();
+    const bool ok = connexion().commit();
+    m_enTransaction = m_enTransaction && !ok;
+    return ok;
 }
 
 bool Base::annulerTransaction()
 {
-    return connexion().rollback();
+    const bool ok = connexion().rollback();
+    m_enTransaction = m_enTransaction && !ok;
+    if (!m_enTransaction)
+        m_requetes->libererAbandonnees();
+    return ok;
 }
 
 QVariant Base::insererAvecIdentifiant(const QString& table, const QStringList& colonnes, const QVariantList& valeurs,

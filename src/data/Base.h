@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/CacheRequetes.h"
 #include "data/Dialecte.h"
+#include "data/ReserveConnexions.h"
 #include "data/ServeurBase.h"
 
 #include <QSqlDatabase>
@@ -19,6 +21,10 @@ class Station;
 //
 // Queries come back as they ran: check `isActive()` / `lastError()` and log
 // with your own context; nothing is logged here except by `ouvrir`.
+//
+// Statements with values are prepared once per connection and kept
+// (CacheRequetes); the cache goes when the connection closes or reopens.
+// One thread uses a Base and the connections it lends.
 class Base
 {
 public:
@@ -58,6 +64,11 @@ public:
     // Closes and opens again, e.g. after a lost link.
     bool reconnecter();
     // Another connection to the same database with the same dialect, opened.
+    // When the returned Base is destroyed its connection waits, open, for the
+    // next call (ReserveConnexions), unless it is closed, still in a
+    // transaction it cannot roll back, or ran a statement without values
+    // other than a SELECT (a BEGIN, DDL...: its state is unknown); a waiting
+    // connection is lent again only after it answered a SELECT 1.
     std::unique_ptr<Base> nouvelleConnexion() const;
 
     QSqlDatabase connexion() const;
@@ -70,7 +81,9 @@ public:
     // The error of the last failed open.
     QSqlError erreurOuverture() const { return m_erreurOuverture; }
 
-    // Prepares `sql`, binds `valeurs` to its `?` markers in order and runs it.
+    // Prepares `sql` (or takes it from the connection's statements prepared
+    // before), binds `valeurs` to its `?` markers in order and runs it.
+    // Without values the text runs as it is, unprepared.
     QSqlQuery executer(const QString& sql, const QVariantList& valeurs = {}) const;
     QSqlQuery executer(const RequeteSql& requete) const;
 
@@ -104,8 +117,24 @@ public:
     // The number of an error as the error log writes it ("N°: " + number).
     static qint64 numeroErreur(const QSqlError& erreur);
 
+    // Statements kept prepared on this connection.
+    int requetesPreparees() const { return m_requetes->taille(); }
+
 private:
+    // A connection taken from the reserve of another Base.
+    Base(std::shared_ptr<const Dialecte> dialecte, ReserveConnexions::Connexion connexion,
+        std::shared_ptr<ReserveConnexions> reserve);
+    bool repond() const;
+    // Whether the connection may wait in the reserve for another user.
+    bool peutResservir();
+
     std::shared_ptr<const Dialecte> m_dialecte;
     QString m_nomConnexion;
+    std::unique_ptr<CacheRequetes> m_requetes;
+    std::shared_ptr<ReserveConnexions> m_reserve;
+    // Lent by m_reserve, and given back to it.
+    bool m_pretee = false;
+    bool m_enTransaction = false;
+    mutable bool m_etatIncertain = false;
     QSqlError m_erreurOuverture;
 };

@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QStringList>
 
+class Horloge;
+
 // What differs between database engines. Callers write portable SQL with
 // bound parameters; everything engine-specific (procedure calls, date
 // parameters, identity read-back, introspection, DDL, backup) lives here.
@@ -125,7 +127,9 @@ public:
     // `fichier` given is a path there), false when the station writes it.
     virtual bool sauvegardeSurServeur() const { return false; }
     // A full, consistent backup of the open database into `fichier`
-    // (replaced). False with `erreur` set on failure.
-    virtual bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+    // (replaced). Long work waits through `horloge` with the station's
+    // events served, and ends early, keeping the previous backup, once the
+    // station stops. False with `erreur` set on failure.
+    virtual bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
         QString& erreur) const = 0;
 };

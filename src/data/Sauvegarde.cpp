@@ -170,7 +170,7 @@ void Sauvegarde::SauvegarderBase()
     QSqlDatabase db = base->connexion();
     QString erreur;
     qCInfo(diagData).noquote() << "backup of" << base->description() << "into" << ecrit;
-    if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, ecrit, erreur)) {
+    if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, ecrit, m_station.horloge(), erreur)) {
         journal.EcrireErreur(contexte, erreur);
         qCInfo(diagData).noquote() << "backup failed:" << erreur;
         return;

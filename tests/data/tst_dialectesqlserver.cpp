@@ -1,5 +1,6 @@
 // The SQL Server dialect checked as text: the objects the program creates,
 // the procedure calls and the schema operations.
+#include "core/HorlogeVirtuelle.h"
 #include "data/sqlserver/DialecteSqlServer.h"
 
 #include <QRegularExpression>
@@ -89,7 +90,8 @@ private slots:
         db.setDatabaseName(QStringLiteral(":memory:"));
         QVERIFY(db.open());
         QString erreur;
-        QVERIFY(!dialecte.sauvegarder(db, QStringLiteral("EPI"), QStringLiteral("/tmp/SauvegardeEPI.dat"), erreur));
+        HorlogeVirtuelle horloge(QDateTime(QDate(2026, 3, 11), QTime(2, 30)));
+        QVERIFY(!dialecte.sauvegarder(db, QStringLiteral("EPI"), QStringLiteral("/tmp/SauvegardeEPI.dat"), horloge, erreur));
         QVERIFY2(erreur.contains(QStringLiteral("syntax error")), qPrintable(erreur));
     }
 

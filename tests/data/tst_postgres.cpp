@@ -5,14 +5,23 @@
 #include "StationDeTest.h"
 #include "support/ServeurPostgres.h"
 
+#include "core/HorlogeSysteme.h"
+#include "core/FnVeradav.h"
+#include "core/LecteurParametres.h"
 #include "data/MiseAJourSchema.h"
+#include "data/Sauvegarde.h"
+#include "data/TachesQuotidiennes.h"
 #include "data/postgresql/DialectePostgres.h"
 #include "data/sqlite/DialecteSqlite.h"
 
+#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -120,6 +129,17 @@ bool remplir(Base& base)
     return ok;
 }
 
+// The nightly jobs around the backup, none of which this test is about.
+class SansTaches : public TachesQuotidiennes
+{
+public:
+    void VerifierAlertStock() override {}
+    void TransfertSAPValdorian() override {}
+    void ImportSalarieSAP() override {}
+    void ExportConsommationMeridiane() override {}
+    void ImportSalarieMeridiane() override {}
+};
+
 // The diagnostic lines of the data layer while a test watches them.
 QStringList diagnostics;
 
@@ -174,6 +194,17 @@ private:
             .arg(serveur)
             .arg(port)
             .arg(nom, motDePasse);
+    }
+
+    // Another session of the station holding a table of the database, as a
+    // long transaction would: a dump waits for it.
+    std::unique_ptr<Base> tenirTable() const
+    {
+        std::unique_ptr<Base> verrou = m_postgres->nouvelleConnexion();
+        if (!verrou->commencerTransaction()
+            || !verrou->executer(QStringLiteral("LOCK TABLE InfoSociete IN ACCESS EXCLUSIVE MODE")).isActive())
+            return nullptr;
+        return verrou;
     }
 
 private slots:
@@ -363,6 +394,87 @@ private slots:
         }
     }
 
+    // The dump runs apart: while it waits for a table another session holds,
+    // the station's timers keep firing, and it completes once the table is free.
+    void sauvegardeSansBloquerLaStation()
+    {
+        DossierStation dossier;
+        const QString fichier = dossier.chemin(QStringLiteral("SauvegardeEPI.dat"));
+        const std::unique_ptr<Base> verrou = tenirTable();
+        QVERIFY(verrou);
+        HorlogeSysteme horloge;
+        int battements = 0;
+        QTimer battement;
+        connect(&battement, &QTimer::timeout, [&battements] { ++battements; });
+        battement.start(20);
+        QTimer::singleShot(600, [&verrou] { verrou->annulerTransaction(); });
+        QElapsedTimer duree;
+        duree.start();
+        QSqlDatabase db = m_postgres->connexion();
+        QString erreur;
+        QVERIFY2(m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, horloge, erreur), qPrintable(erreur));
+        QVERIFY(duree.elapsed() >= 600);
+        QVERIFY2(battements >= 10, qPrintable(QString::number(battements)));
+        QVERIFY(dossier.lire(QStringLiteral("SauvegardeEPI.dat")).startsWith("PGDMP"));
+        QVERIFY(!dossier.existe(QStringLiteral("SauvegardeEPI.dat.tmp")));
+    }
+
+    // The station's nightly backup on the server: the dump lands in the
+    // station folder under its name, and its copy in CheminSauvegarde.
+    void sauvegardeDeLaStation()
+    {
+        StationDeTest t;
+        const QString nom = nouvelleBase();
+        QVERIFY(t.dossier.ecrireTexte(QStringLiteral("automat.ini"),
+            automatIni(QStringLiteral("127.0.0.1"), m_serveur.port(), nom, QLatin1String(ServeurPostgres::MotDePasse))));
+        QTemporaryDir copies;
+        QVERIFY(FnVeradav::EcrireIniString(t.station.cheminIni(), QStringLiteral("Base de donnée"),
+            QStringLiteral("CheminSauvegarde"), copies.path()));
+        t.station.parametres = LecteurParametres::lire(t.station.cheminIni());
+        t.ouvrirBase();
+        QVERIFY(t.base->estOuverte());
+        QVERIFY(t.station.parametres.SauvegardeAutomatique);
+        SansTaches taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        QTemporaryDir sansCle;
+        QVERIFY(QFile::copy(QStringLiteral("/dev/null"), sansCle.filePath(QStringLiteral("mounts"))));
+        sauvegarde.setSourcesSysteme(sansCle.filePath(QStringLiteral("mounts")), sansCle.path());
+
+        sauvegarde.SauvegarderBase();
+        QVERIFY2(t.lignesJournal().isEmpty(), qPrintable(t.lignesJournal().join(QLatin1Char('\n'))));
+        const QByteArray dump = t.dossier.lire(Sauvegarde::nomFichier(nom));
+        QVERIFY(dump.startsWith("PGDMP"));
+        QFile copie(QDir(copies.path()).filePath(Sauvegarde::nomFichier(nom)));
+        QVERIFY(copie.open(QIODevice::ReadOnly));
+        QCOMPARE(copie.readAll(), dump);
+    }
+
+    // The station stops during a dump: it ends promptly, the dump's session
+    // goes, the previous backup stays whole and nothing is left beside it.
+    void arretPendantLaSauvegarde()
+    {
+        DossierStation dossier;
+        const QString fichier = dossier.chemin(QStringLiteral("SauvegardeEPI.dat"));
+        QVERIFY(dossier.ecrire(QStringLiteral("SauvegardeEPI.dat"), "sauvegarde d'hier"));
+        const std::unique_ptr<Base> verrou = tenirTable();
+        QVERIFY(verrou);
+        HorlogeSysteme horloge;
+        QTimer::singleShot(300, &horloge, &Horloge::demanderArret);
+        QElapsedTimer duree;
+        duree.start();
+        QSqlDatabase db = m_postgres->connexion();
+        QString erreur;
+        QVERIFY(!m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, horloge, erreur));
+        QVERIFY2(duree.elapsed() < 5000, qPrintable(QString::number(duree.elapsed())));
+        QVERIFY2(erreur.contains(QStringLiteral("interrompu")), qPrintable(erreur));
+        QCOMPARE(dossier.lire(QStringLiteral("SauvegardeEPI.dat")), QByteArray("sauvegarde d'hier"));
+        QCOMPARE(dossier.fichiers(), QStringList { QStringLiteral("SauvegardeEPI.dat") });
+        QTRY_COMPARE(lignes(m_postgres->executer(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ?"),
+                         { QStringLiteral("pg_dump") })),
+            (QStringList { "count", "0" }));
+        QVERIFY(verrou->annulerTransaction());
+    }
+
     // Last: stops the server. The nightly dump, then a dump refused while the
     // server is away keeps it; the connection comes back once the server does.
     void sauvegardeEtServeurQuiRevient()
@@ -371,13 +483,14 @@ private slots:
         const QString fichier = dossier.chemin(QStringLiteral("SauvegardeEPI.dat"));
         QSqlDatabase db = m_postgres->connexion();
         QString erreur;
-        QVERIFY2(m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, erreur), qPrintable(erreur));
+        HorlogeSysteme horloge;
+        QVERIFY2(m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, horloge, erreur), qPrintable(erreur));
         QVERIFY(dossier.lire(QStringLiteral("SauvegardeEPI.dat")).startsWith("PGDMP"));
         const QByteArray premiere = dossier.lire(QStringLiteral("SauvegardeEPI.dat"));
 
         QVERIFY(m_serveur.arreter());
         QVERIFY(!m_postgres->executer(QStringLiteral("SELECT * FROM InfoSociete")).isActive());
-        QVERIFY(!m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, erreur));
+        QVERIFY(!m_postgres->dialecte().sauvegarder(db, QStringLiteral("EPI"), fichier, horloge, erreur));
         QVERIFY2(erreur.startsWith(QStringLiteral("pg_dump")), qPrintable(erreur));
         QVERIFY(!erreur.contains(QLatin1String(ServeurPostgres::MotDePasse)));
         QCOMPARE(dossier.lire(QStringLiteral("SauvegardeEPI.dat")), premiere);

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -92,7 +93,7 @@ class ServeurSimule : public DialecteSqlite
 {
 public:
     bool sauvegardeSurServeur() const override { return true; }
-    bool sauvegarder(QSqlDatabase&, const QString&, const QString& fichier, QString&) const override
+    bool sauvegarder(QSqlDatabase&, const QString&, const QString& fichier, Horloge&, QString&) const override
     {
         recu = fichier;
         if (!partage.isEmpty())
@@ -427,6 +428,27 @@ private slots:
         Sauvegarde sauvegarde(t.station, taches);
         isoler(sauvegarde);
         sauvegarde.SauvegarderBase();
+        QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
+        QCOMPARE(t.dossier.lire(QStringLiteral("SauvegardeEPI.dat")), QByteArray("sauvegarde d'hier"));
+        QVERIFY(!t.dossier.existe(QStringLiteral("SauvegardeEPI.dat.tmp")));
+    }
+
+    // The station stops while the online backup copies its pages: the copy
+    // ends at the next step and yesterday's backup stays, nothing beside it.
+    void arretPendantLaCopieGardeLaPrecedente()
+    {
+        StationDeTest t;
+        Base& base = t.ouvrirBase();
+        QVERIFY(base.executer(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                             "INSERT INTO Sites SELECT i, hex(randomblob(1000)) FROM n"))
+                    .isActive());
+        QVERIFY(t.dossier.ecrire(QStringLiteral("SauvegardeEPI.dat"), "sauvegarde d'hier"));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        QTimer::singleShot(0, &t.horloge, &Horloge::demanderArret);
+        sauvegarde.SauvegarderBase();
+        QVERIFY(t.horloge.arretDemande());
         QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("SauvegarderBase") });
         QCOMPARE(t.dossier.lire(QStringLiteral("SauvegardeEPI.dat")), QByteArray("sauvegarde d'hier"));
         QVERIFY(!t.dossier.existe(QStringLiteral("SauvegardeEPI.dat.tmp")));

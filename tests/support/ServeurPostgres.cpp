@@ -106,7 +106,7 @@ bool ServeurPostgres::demarrer(QString& erreur)
         return false;
     m_port = portLibre();
     if (!relancer()) {
-        QFile journal(m_dossier.filePath(QStringLiteral("serveur.log")));
+        QFile journal(fichierJournal());
         erreur = QStringLiteral("le serveur ne démarre pas : ")
             + (journal.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(journal.readAll()) : journal.errorString());
         return false;
@@ -119,13 +119,12 @@ bool ServeurPostgres::demarrer(QString& erreur)
 bool ServeurPostgres::relancer()
 {
     QString erreur;
-    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                           "-c synchronous_commit=off -c full_page_writes=off")
-                                .arg(m_port)
-                                .arg(m_dossier.path());
+    QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(m_port).arg(m_dossier.path());
+    if (m_durabilite == Durabilite::Essais)
+        options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
     m_demarre = lancer(QStringLiteral("pg_ctl"),
         { QStringLiteral("-D"), m_dossier.filePath(QStringLiteral("data")), QStringLiteral("-l"),
-            m_dossier.filePath(QStringLiteral("serveur.log")), QStringLiteral("-w"), QStringLiteral("-o"), options,
+            fichierJournal(), QStringLiteral("-w"), QStringLiteral("-o"), options,
             QStringLiteral("start") },
         erreur);
     return m_demarre;

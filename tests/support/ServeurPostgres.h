@@ -16,10 +16,17 @@ public:
     static constexpr const char* Utilisateur = "station";
     static constexpr const char* MotDePasse = "secret";
 
+    // Tests trade durability for speed (no fsync, asynchronous commits); a
+    // bench measures with the server's own defaults, as a site runs it.
+    enum class Durabilite { Essais, Site };
+
     // The folder of initdb / pg_ctl / postgres; empty when the server is not installed.
     static QString dossierProgrammes();
 
-    ServeurPostgres() = default;
+    explicit ServeurPostgres(Durabilite durabilite = Durabilite::Essais)
+        : m_durabilite(durabilite)
+    {
+    }
     ~ServeurPostgres();
     ServeurPostgres(const ServeurPostgres&) = delete;
     ServeurPostgres& operator=(const ServeurPostgres&) = delete;
@@ -35,11 +42,14 @@ public:
 
     int port() const { return m_port; }
     QString dossierSocket() const { return m_dossier.path(); }
+    // The server's log (its standard error).
+    QString fichierJournal() const { return m_dossier.filePath(QStringLiteral("serveur.log")); }
 
 private:
     // Runs a server program (as "nobody" when root) and waits for it.
     bool lancer(const QString& programme, const QStringList& arguments, QString& erreur) const;
 
+    Durabilite m_durabilite;
     QTemporaryDir m_dossier;
     QString m_programmes;
     int m_port = 0;

@@ -1,5 +1,7 @@
 #include "data/postgresql/DialectePostgres.h"
 
+#include "core/Horloge.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -7,10 +9,14 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace {
 
 // The longest a nightly dump may take before it counts as failed.
 constexpr int DureeMaxSauvegardeMs = 30 * 60 * 1000;
+// How long a dump asked to stop may take to end before it is killed.
+constexpr int DelaiArretMs = 2000;
 
 const QString ColonnesUtilisateur = QStringLiteral(
     "Utilisateurs.Nom, Utilisateurs.Prenom, Utilisateurs.NoBadge, Utilisateurs.TailleChaussure, "
@@ -97,6 +103,17 @@ QString typePostgres(const QString& type)
     if (t == QLatin1String("image") || t.contains(QLatin1String("binary")))
         return QStringLiteral("bytea");
     return QString();
+}
+
+// Ends a dump still running: asked first (it closes its server session),
+// killed if it does not end.
+void arreter(QProcess& dump)
+{
+    dump.terminate();
+    if (dump.waitForFinished(DelaiArretMs))
+        return;
+    dump.kill();
+    dump.waitForFinished(DelaiArretMs);
 }
 
 QString marques(int nombre)
@@ -398,7 +415,7 @@ QString DialectePostgres::programmeSauvegarde()
     return QString();
 }
 
-bool DialectePostgres::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+bool DialectePostgres::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
     QString& erreur) const
 {
     Q_UNUSED(nomBase)
@@ -423,21 +440,31 @@ bool DialectePostgres::sauvegarder(QSqlDatabase& db, const QString& nomBase, con
         environnement.insert(QStringLiteral("PGPASSWORD"), db.password());
     QProcess dump;
     dump.setProcessEnvironment(environnement);
-    dump.setProcessChannelMode(QProcess::SeparateChannels);
+    dump.setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(&dump, &QProcess::finished, &horloge, &Horloge::reveiller);
+    QObject::connect(&dump, &QProcess::errorOccurred, &horloge, &Horloge::reveiller);
     dump.start(programme, arguments);
-    const bool fini = dump.waitForStarted() && dump.waitForFinished(DureeMaxSauvegardeMs);
-    if (!fini) {
-        dump.kill();
-        dump.waitForFinished();
+    // The station goes on (screen, keys, timers) while the dump runs.
+    bool fini = false;
+    {
+        Horloge::AttenteReelle attente(horloge);
+        fini = horloge.attendreQue([&dump] { return dump.state() == QProcess::NotRunning; }, DureeMaxSauvegardeMs);
     }
-    if (!fini || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-        erreur = QStringLiteral("pg_dump : ")
-            + (fini ? QString::fromLocal8Bit(dump.readAllStandardError()).trimmed() : dump.errorString());
+    if (!fini) {
+        arreter(dump);
+        erreur = horloge.arretDemande() ? QStringLiteral("pg_dump interrompu : arrêt de la station")
+                                        : QStringLiteral("pg_dump : pas fini en %1 min").arg(DureeMaxSauvegardeMs / 60000);
         QFile::remove(provisoire);
         return false;
     }
-    QFile::remove(fichier);
-    if (!QFile::rename(provisoire, fichier)) {
+    if (dump.error() == QProcess::FailedToStart || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        const QString message = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        erreur = QStringLiteral("pg_dump : ") + (message.isEmpty() ? dump.errorString() : message);
+        QFile::remove(provisoire);
+        return false;
+    }
+    // Renamed over the previous backup: there is always one complete backup.
+    if (std::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(fichier).constData()) != 0) {
         erreur = QStringLiteral("impossible d'écrire ") + fichier;
         QFile::remove(provisoire);
         return false;

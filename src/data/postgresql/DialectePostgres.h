@@ -50,9 +50,11 @@ public:
         int longueur) const override;
     QStringList schemaBase() const override;
 
-    // pg_dump of the database, custom format, into `fichier` (written beside
-    // it and renamed, so a failed dump never replaces a good backup).
-    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+    // pg_dump of the database, custom format, into `fichier`: a child
+    // process waited for through `horloge` (events served), for at most 30
+    // minutes, stopped when the station stops. Written beside the file and
+    // renamed, so a failed or stopped dump never replaces a good backup.
+    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
         QString& erreur) const override;
     // The pg_dump program: on the PATH, else in the newest server folder.
     static QString programmeSauvegarde();

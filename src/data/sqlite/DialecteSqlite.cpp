@@ -1,5 +1,7 @@
 #include "data/sqlite/DialecteSqlite.h"
 
+#include "core/Horloge.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -422,7 +424,7 @@ QStringList DialecteSqlite::schemaBase() const
     return schema;
 }
 
-bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
     QString& erreur) const
 {
     Q_UNUSED(nomBase)
@@ -445,9 +447,13 @@ bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const
         } else {
             // A few pages at a time, the station's events served in between;
             // a database kept locked ends the backup instead of blocking
-            // the station.
+            // the station, and so does the station's stop.
             int occupee = 0;
             do {
+                if (horloge.arretDemande()) {
+                    code = SQLITE_INTERRUPT;
+                    break;
+                }
                 code = sqlite3_backup_step(copie, PagesParEtape);
                 if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
                     if (++occupee > EssaisOccupee)
@@ -465,7 +471,8 @@ bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const
     if (code == SQLITE_OK)
         code = sqlite3_exec(cible, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
-        erreur = messageSqlite(cible ? cible : source, code);
+        erreur = code == SQLITE_INTERRUPT ? QStringLiteral("sauvegarde interrompue : arrêt de la station")
+                                          : messageSqlite(cible ? cible : source, code);
     sqlite3_close(cible);
     sqlite3_close(source);
     if (code != SQLITE_OK) {

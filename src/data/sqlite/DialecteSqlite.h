@@ -47,6 +47,6 @@ public:
         int longueur) const override;
     QStringList schemaBase() const override;
 
-    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
         QString& erreur) const override;
 };

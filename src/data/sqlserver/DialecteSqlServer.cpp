@@ -381,9 +381,11 @@ QString DialecteSqlServer::texteSauvegarde(const QString& nomBase)
     return QStringLiteral("BACKUP DATABASE ") + crochets(nomBase) + QStringLiteral(" TO DISK = ? WITH INIT, NAME = ?");
 }
 
-bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
     QString& erreur) const
 {
+    // The server writes the file; the statement returns when it is done.
+    Q_UNUSED(horloge)
     QSqlQuery requete(db);
     if (!requete.prepare(texteSauvegarde(nomBase))) {
         erreur = requete.lastError().text();

@@ -53,7 +53,7 @@ public:
 
     // BACKUP DATABASE [nomBase] TO DISK = fichier, on the server's disk.
     bool sauvegardeSurServeur() const override { return true; }
-    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier,
+    bool sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
         QString& erreur) const override;
     static QString texteSauvegarde(const QString& nomBase);
 };
