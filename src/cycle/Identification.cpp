@@ -203,8 +203,7 @@ bool Identification::BadgeMaintenance(const QString& badge)
 
 void Identification::erreurBase(const QString& contexte, const QSqlError& erreur)
 {
-    // A connection that cannot even open is a lost link too.
-    if (m_reseau && (VerificationReseau::estErreurReseau(erreur) || erreur.type() == QSqlError::ConnectionError))
+    if (m_reseau && VerificationReseau::estErreurReseau(m_station.base(), erreur))
         m_reseau->VerifierConnexionReseau();
     m_station.journal().EnregistrerErreur(contexte, Base::numeroErreur(erreur), erreur.text());
 }

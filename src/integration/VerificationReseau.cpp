@@ -30,11 +30,9 @@ void VerificationReseau::VerifierConnexionReseau()
         indiquer(true);
 }
 
-bool VerificationReseau::estErreurReseau(const QSqlError& erreur)
+bool VerificationReseau::estErreurReseau(const Base* base, const QSqlError& erreur)
 {
-    const QString texte = erreur.text();
-    return texte.contains(QLatin1String("liaison de communication"), Qt::CaseInsensitive)
-        || texte.contains(QLatin1String("DBNETLIB"), Qt::CaseInsensitive) || Base::numeroErreur(erreur) == 3709;
+    return erreur.type() == QSqlError::ConnectionError || (base && base->dialecte().estErreurReseau(erreur));
 }
 
 bool VerificationReseau::sonder() const

@@ -1,5 +1,6 @@
 #pragma once
 
+class Base;
 class IndicateurReseau;
 class QSqlError;
 class Station;
@@ -16,10 +17,10 @@ public:
 
     void VerifierConnexionReseau();
 
-    // A database error that means the link to the server is lost: its text
-    // names the network library or the communication link, or its number is
-    // 3709 (no open connection).
-    static bool estErreurReseau(const QSqlError& erreur);
+    // A database error that means the link to the server is lost: a
+    // connection that could not open, or what the engine of `base` counts
+    // as a lost link (see Dialecte::estErreurReseau).
+    static bool estErreurReseau(const Base* base, const QSqlError& erreur);
 
 private:
     bool sonder() const;

@@ -5,6 +5,9 @@
 #include "core/HorlogeVirtuelle.h"
 #include "core/Station.h"
 #include "data/Base.h"
+#include "data/postgresql/DialectePostgres.h"
+#include "data/sqlite/DialecteSqlite.h"
+#include "data/sqlserver/DialecteSqlServer.h"
 #include "integration/IndicateurReseau.h"
 #include "integration/VerificationReseau.h"
 
@@ -138,24 +141,56 @@ private slots:
         QCOMPARE(s.coupuresJournal(), 1);
     }
 
+    // Each engine has its own rule; a connection that could not open counts
+    // on every engine.
     void erreurReseau_data()
     {
+        QTest::addColumn<QString>("moteur");
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("type");
         QTest::addColumn<bool>("reseau");
 
-        QTest::newRow("liaison de communication") << "[Microsoft][ODBC SQL Server Driver]Échec de la liaison de communication" << "08S01" << true;
-        QTest::newRow("DBNETLIB") << "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server n'existe pas" << "17" << true;
-        QTest::newRow("3709") << "connexion fermee" << "3709" << true;
-        QTest::newRow("autre") << "no such table: InfoSociete" << "1" << false;
+        const int requete = QSqlError::StatementError;
+        QTest::newRow("SQL Server, liaison de communication") << "SQLSERVER" << "[Microsoft][ODBC SQL Server Driver]Échec de la liaison de communication" << "08S01" << requete << true;
+        QTest::newRow("SQL Server, DBNETLIB") << "SQLSERVER" << "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server n'existe pas" << "17" << requete << true;
+        QTest::newRow("SQL Server, 3709") << "SQLSERVER" << "connexion fermee" << "3709" << requete << true;
+        QTest::newRow("SQL Server, autre") << "SQLSERVER" << "Nom d'objet 'InfoSociete' non valide." << "208" << requete << false;
+        QTest::newRow("SQL Server, texte PostgreSQL") << "SQLSERVER" << "server closed the connection unexpectedly" << "" << requete << false;
+        QTest::newRow("PostgreSQL, classe 08") << "POSTGRESQL" << "could not open connection" << "08006" << requete << true;
+        QTest::newRow("PostgreSQL, arret administrateur") << "POSTGRESQL" << "FATAL: terminating connection due to administrator command" << "57P01" << requete << true;
+        QTest::newRow("PostgreSQL, arret brutal") << "POSTGRESQL" << "FATAL: terminating connection because of crash of another server process" << "57P02" << requete << true;
+        QTest::newRow("PostgreSQL, demarrage") << "POSTGRESQL" << "FATAL: the database system is starting up" << "57P03" << requete << true;
+        QTest::newRow("PostgreSQL, connexion perdue") << "POSTGRESQL" << "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally" << "" << requete << true;
+        QTest::newRow("PostgreSQL, plus de connexion") << "POSTGRESQL" << "no connection to the server\n" << "" << requete << true;
+        QTest::newRow("PostgreSQL, serveur injoignable") << "POSTGRESQL" << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused" << "" << requete << true;
+        QTest::newRow("PostgreSQL, table absente") << "POSTGRESQL" << "ERROR: relation \"infosociete\" does not exist" << "42P01" << requete << false;
+        QTest::newRow("PostgreSQL, conflit") << "POSTGRESQL" << "ERROR: could not serialize access due to concurrent update" << "40001" << requete << false;
+        QTest::newRow("PostgreSQL, texte SQL Server") << "POSTGRESQL" << "[DBNETLIB] liaison de communication" << "" << requete << false;
+        QTest::newRow("SQLite, jamais") << "SQLITE" << "database is locked" << "5" << requete << false;
+        QTest::newRow("SQLite, texte SQL Server") << "SQLITE" << "[DBNETLIB] liaison de communication" << "3709" << requete << false;
+        QTest::newRow("SQLite, ouverture impossible") << "SQLITE" << "unable to open database file" << "14" << int(QSqlError::ConnectionError) << true;
+        QTest::newRow("PostgreSQL, ouverture impossible") << "POSTGRESQL" << "password authentication failed" << "28P01" << int(QSqlError::ConnectionError) << true;
     }
 
     void erreurReseau()
     {
+        QFETCH(QString, moteur);
         QFETCH(QString, texte);
         QFETCH(QString, code);
+        QFETCH(int, type);
         QFETCH(bool, reseau);
-        QCOMPARE(VerificationReseau::estErreurReseau(QSqlError(QString(), texte, QSqlError::StatementError, code)), reseau);
+        std::shared_ptr<const Dialecte> dialecte;
+        if (moteur == QLatin1String("SQLSERVER"))
+            dialecte = std::make_shared<DialecteSqlServer>();
+        else if (moteur == QLatin1String("POSTGRESQL"))
+            dialecte = std::make_shared<DialectePostgres>();
+        else
+            dialecte = std::make_shared<DialecteSqlite>();
+        const Base base(dialecte, QStringLiteral("inutilisee"));
+        const QSqlError erreur(QString(), texte, QSqlError::ErrorType(type), code);
+        QCOMPARE(VerificationReseau::estErreurReseau(&base, erreur), reseau);
+        QCOMPARE(VerificationReseau::estErreurReseau(nullptr, erreur), type == QSqlError::ConnectionError);
     }
 };
 
