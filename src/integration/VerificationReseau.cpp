@@ -30,6 +30,19 @@ void VerificationReseau::VerifierConnexionReseau()
         indiquer(true);
 }
 
+bool VerificationReseau::rouvrirConnexion()
+{
+    Base* base = m_station.base();
+    if (!base)
+        return false;
+    if (base->estOuverte())
+        return true;
+    if (!base->reconnecter() || !sonder())
+        return false;
+    indiquer(true);
+    return true;
+}
+
 bool VerificationReseau::estErreurReseau(const Base* base, const QSqlError& erreur)
 {
     return erreur.type() == QSqlError::ConnectionError || (base && base->dialecte().estErreurReseau(erreur));

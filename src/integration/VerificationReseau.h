@@ -17,6 +17,11 @@ public:
 
     void VerifierConnexionReseau();
 
+    // The shared connection, closed when the link was lost, opened again
+    // (and the indicator lit) once the server answers: for a part that just
+    // got through on a connection of its own. True when it is open.
+    bool rouvrirConnexion();
+
     // A database error that means the link to the server is lost: a
     // connection that could not open, or what the engine of `base` counts
     // as a lost link (see Dialecte::estErreurReseau).
