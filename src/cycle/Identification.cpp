@@ -72,10 +72,6 @@ QString Identification::chercherBadge(const QString& badge)
         erreurBase(QStringLiteral("BadgeIndentifie"), base ? base->erreurOuverture() : QSqlError());
         return {};
     }
-    // The server answers: the withdrawal that follows needs the shared
-    // connection, which a lost link left closed.
-    if (m_reseau)
-        m_reseau->rouvrirConnexion();
     QSqlQuery ligne = versionSchema(*base) < MiseAJourSchema::VersionCible
         ? base->executer(QStringLiteral("SELECT ") + ColonnesVue + QStringLiteral(" FROM GrUtilisateur WHERE NoBadge = ?"), { badge })
         : base->BadgeIndentifie(badge);
@@ -83,6 +79,10 @@ QString Identification::chercherBadge(const QString& badge)
         erreurBase(QStringLiteral("BadgeIndentifie"), ligne.lastError());
         return {};
     }
+    // The database answers: the withdrawal that follows needs the shared
+    // connection, which a lost link left closed.
+    if (m_reseau)
+        m_reseau->rouvrirConnexion();
     if (!ligne.next())
         return QString::fromLatin1(NotFind);
     const QString reponse = lireUtilisateur(ligne, badge, Cle::Badge);

@@ -37,10 +37,12 @@ bool VerificationReseau::rouvrirConnexion()
         return false;
     if (base->estOuverte())
         return true;
-    if (!base->reconnecter() || !sonder())
-        return false;
-    indiquer(true);
-    return true;
+    if (base->reconnecter() && sonder()) {
+        indiquer(true);
+        return true;
+    }
+    base->connexion().close();
+    return false;
 }
 
 bool VerificationReseau::estErreurReseau(const Base* base, const QSqlError& erreur)
