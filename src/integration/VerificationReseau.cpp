@@ -47,7 +47,11 @@ bool VerificationReseau::rouvrirConnexion()
 
 bool VerificationReseau::estErreurReseau(const Base* base, const QSqlError& erreur)
 {
-    return erreur.type() == QSqlError::ConnectionError || (base && base->dialecte().estErreurReseau(erreur));
+    if (erreur.type() == QSqlError::ConnectionError)
+        return true;
+    // The driver closes a connection whose server went away; what runs on
+    // it afterwards fails without saying why.
+    return base && (!base->estOuverte() || base->dialecte().estErreurReseau(erreur));
 }
 
 bool VerificationReseau::sonder() const

@@ -23,8 +23,9 @@ public:
     bool rouvrirConnexion();
 
     // A database error that means the link to the server is lost: a
-    // connection that could not open, or what the engine of `base` counts
-    // as a lost link (see Dialecte::estErreurReseau).
+    // connection that could not open, a statement on `base` after the
+    // driver closed it, or what the engine of `base` counts as a lost link
+    // (see Dialecte::estErreurReseau).
     static bool estErreurReseau(const Base* base, const QSqlError& erreur);
 
 private:

@@ -471,6 +471,11 @@ private slots:
         QVERIFY(!perdue.isActive());
         QVERIFY2(base->dialecte().estErreurReseau(perdue.lastError()),
             qPrintable(perdue.lastError().nativeErrorCode() + QLatin1Char(' ') + perdue.lastError().text()));
+        // The driver has closed the connection: the next statement fails
+        // without a word, and still counts as a lost link.
+        const QSqlQuery apres = base->executer(QStringLiteral("SELECT * FROM InfoSociete"));
+        QVERIFY(!apres.isActive());
+        QVERIFY(VerificationReseau::estErreurReseau(base.get(), apres.lastError()));
         if (arretServeur) {
             QVERIFY(!base->reconnecter());
             QVERIFY(VerificationReseau::estErreurReseau(base.get(), base->erreurOuverture()));
