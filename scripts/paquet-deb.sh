@@ -9,6 +9,11 @@ deb=$(ls build/paquet/vovizude_*.deb)
 echo "Debian package: $deb"
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
 dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}'
+# Errors fail the build; warnings are shown.
+lintian --fail-on error "$deb" 2>/dev/null || {
+    echo "lintian reports errors on $deb" >&2
+    exit 1
+}
 if [ "$(id -u)" != 0 ]; then
     echo "not root: the package is built, not installed"
     exit 0

@@ -28,6 +28,7 @@
 #include "integration/QuotaTous.h"
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
+#include "maintenance/EcranMaintenanceTactile.h"
 #include "maintenance/MenuClavierMaintenance.h"
 #include "peripherals/AfficheurLCD.h"
 #include "peripherals/FabriqueLecteurBadge.h"
@@ -68,7 +69,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     m_boucle = std::make_unique<BoucleService>(station, services);
     m_commandes = std::make_unique<CommandesStation>(*m_boucle, m_fenetre);
     m_commandes->brancherBoutonsEcran(m_station, m_fenetre);
-    m_menuMaintenance = std::make_unique<MenuClavierMaintenance>(station, *m_commandes, m_priseEnMain.get());
+    m_menuMaintenance = std::make_unique<MenuClavierMaintenance>(station, *m_commandes, m_priseEnMain.get(), m_ecranMaintenance.get());
     m_boucle->services().menuMaintenance = m_menuMaintenance.get();
     m_arret.setAutomate(m_automate.get());
     QObject::connect(&m_fenetre, &FrmPrincipal::testEmailDemande, m_notifications.get(), &Notifications::envoyerTest);
@@ -100,13 +101,15 @@ AssemblageStation::~AssemblageStation()
     m_station.setBase(nullptr);
 }
 
-// A touch-screen cabinet shows the article's picture; with the list
-// setting it also picks the article in the product list.
+// A touch-screen cabinet shows the article's picture and opens the
+// maintenance window for a maintenance badge; with the list setting it also
+// picks the article in the product list.
 void AssemblageStation::choisirEcranTactile()
 {
     const Parametres& p = m_station.parametres;
     if (p.EcranTactile) {
         m_images = std::make_unique<ImageArticleEcran>(*m_depotImages, *m_fenetre.imageArticle(), [this] { return m_fenetre.facteur(); });
+        m_ecranMaintenance = std::make_unique<EcranMaintenanceTactile>(m_station, &m_fenetre);
     } else {
         m_images = std::make_unique<SansImage>();
     }

@@ -15,6 +15,7 @@ class CommandesStation;
 class DepotImages;
 class Distribution;
 class Ecran;
+class EcranMaintenance;
 class ExportIDocSap;
 class EnrolementBadge;
 class FormatBadge;
@@ -80,6 +81,8 @@ private:
     std::unique_ptr<Sauvegarde> m_sauvegarde;
     std::unique_ptr<BoucleService> m_boucle;
     std::unique_ptr<CommandesStation> m_commandes;
+    // The maintenance window of a touch-screen station; none on a keypad one.
+    std::unique_ptr<EcranMaintenance> m_ecranMaintenance;
     std::unique_ptr<MenuClavierMaintenance> m_menuMaintenance;
     std::unique_ptr<DepotImages> m_depotImages;
     std::unique_ptr<NavigateurProduits> m_navigateur;

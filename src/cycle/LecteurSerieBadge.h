@@ -1,10 +1,9 @@
 #pragma once
 
+#include "peripherals/PortSerieLecteur.h"
 #include "peripherals/SourceTrames.h"
 
-#include <QDateTime>
 #include <QObject>
-#include <QSerialPort>
 
 class FormatBadge;
 class Station;
@@ -23,7 +22,7 @@ public:
     static constexpr int AttentePremiereLectureMs = 500;
     static constexpr int AttenteSuiteMs = 1000;
     static constexpr int VidangeMaxMs = 2000;
-    static constexpr int DelaiNouvelEssaiMs = 1000;
+    static constexpr int DelaiNouvelEssaiMs = PortSerieLecteur::DelaiNouvelEssaiMs;
 
     LecteurSerieBadge(Station& station, const FormatBadge& format, QObject* parent = nullptr);
 
@@ -34,16 +33,11 @@ public:
 
     bool OuvrirComLecteurCarte();
     void FermerComLecteurCarte();
-    bool estOuvert() const { return m_port.isOpen(); }
+    bool estOuvert() const { return m_port.estOuvert(); }
 
 private:
-    qint64 disponible();
-    void surErreur(QSerialPort::SerialPortError erreur);
-
     Station& m_station;
     const FormatBadge& m_format;
-    QSerialPort m_port;
+    PortSerieLecteur m_port;
     int m_compteurPort = 0;
-    bool m_echecSignale = false;
-    QDateTime m_prochainEssai;
 };

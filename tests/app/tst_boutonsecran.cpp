@@ -1,3 +1,4 @@
+#include "support/Capture.h"
 #include "support/DossierStation.h"
 
 #include "app/CommandesStation.h"
@@ -76,6 +77,7 @@ private slots:
         QVERIFY(banc.commandes->TimerOuvrirMemePorteTactile()->actif());
         banc.station.cycle.SaisieClavier = QStringLiteral("12");
         banc.horloge.avancer(3000);
+        capturerSiDemande(*banc.fenetre, QStringLiteral("principal-boutons-ecran"));
         QTest::mouseClick(banc.fenetre->findChild<QPushButton*>(bouton), Qt::LeftButton);
         QCOMPARE(banc.station.cycle.SaisieClavier, saisie);
         QVERIFY(!banc.boutonsVisibles());

@@ -1,3 +1,4 @@
+#include "support/Capture.h"
 #include "support/DossierStation.h"
 
 #include "app/ActionsStation.h"
@@ -164,6 +165,8 @@ private slots:
         QVERIFY(!clavier->isEnabled());
         banc.fenetre->activerClavierEcran(true);
         QVERIFY(clavier->isEnabled());
+        banc.fenetre->show();
+        capturerSiDemande(*banc.fenetre, tactile ? QStringLiteral("disposition-tactile") : QStringLiteral("disposition-clavier"));
     }
 
     void logo_data()

@@ -17,9 +17,13 @@
 #include "data/Base.h"
 #include "demo/DonneesDemo.h"
 #include "distribution/FrmTactileHO.h"
+#include "maintenance/FrmMaintenance.h"
+#include "tools/FenNumPanne.h"
+#include "tools/debesGestX.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -31,7 +35,9 @@
 
 // The touch-screen demo station as its program assembles it, on the system
 // clock: a badge through the simulator panel's pseudo-terminal, the article
-// picked in the product list, the delivery recorded.
+// picked in the product list, the delivery recorded; the maintenance badge
+// opens the maintenance window, where a column is validated and the two
+// service tools open and close.
 class TestStationTactile : public QObject
 {
     Q_OBJECT
@@ -64,6 +70,13 @@ private:
         for (const auto& message : m_ecran.messages())
             lignes << message.first + QLatin1Char('|') + message.second;
         return lignes.join(QLatin1Char('\n'));
+    }
+
+    template<typename Fenetre>
+    Fenetre* ouverte() const
+    {
+        Fenetre* fenetre = m_fenetre->findChild<Fenetre*>();
+        return fenetre && fenetre->isVisible() ? fenetre : nullptr;
     }
 
     FrmTactileHO* liste() const
@@ -182,6 +195,79 @@ private slots:
                      { choisi })
                      .toLongLong(),
             charges - 1);
+    }
+
+    // Cabinet 1 of the demo is loaded by floor: in column 5, floor 1 is
+    // made loaded and floor 2 empty beforehand; the window empties the
+    // first and loads the second, each with its own floor's article.
+    void badgeMaintenanceEcran()
+    {
+        constexpr int Colonne = 5;
+        const qint64 article1 = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 1")).toLongLong();
+        const qint64 article2 = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 2")).toLongLong();
+        QVERIFY(article1 != 0 && article2 != 0);
+        QVERIFY(m_station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoMachine = 1 AND Colonne = ? AND Etage = 1"),
+            { article1, Colonne }).isActive());
+        QVERIFY(m_station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE NoMachine = 1 AND Colonne = ? AND Etage = 2"),
+            { Colonne }).isActive());
+        const auto stock = [this](qint64 reference) {
+            return valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toLongLong();
+        };
+        const auto slot = [this](int etage) {
+            return valeur(QStringLiteral("SELECT Reference FROM EmplacementsMachine1 WHERE NoMachine = 1 AND Colonne = ? AND Etage = ?"),
+                { Colonne, etage });
+        };
+        // One unit back for floor 1's article, one out for floor 2's.
+        QHash<qint64, qint64> stocks { { article1, stock(article1) }, { article2, stock(article2) } };
+        stocks[article1] += 1;
+        stocks[article2] -= 1;
+
+        bool valide = false;
+        bool consoleVue = false;
+        bool manuelVu = false;
+        bool parcouru = false;
+        quand([&] { return ouverte<FrmMaintenance>() != nullptr; }, [&] {
+            FrmMaintenance& f = *ouverte<FrmMaintenance>();
+            capturerSiDemande(f, QStringLiteral("maintenance-station"));
+            QTest::mouseClick(f.Command2(), Qt::LeftButton);
+            QTest::mouseClick(f.Command3(Colonne), Qt::LeftButton);
+            QCOMPARE(f.tag(1), QStringLiteral("1"));
+            QCOMPARE(f.tag(2), QStringLiteral("vide"));
+            QTest::mouseClick(f.Command4(1), Qt::LeftButton);
+            QTest::mouseClick(f.Command4(2), Qt::LeftButton);
+            capturerSiDemande(f, QStringLiteral("maintenance-panneau-station"));
+            QTest::mouseClick(f.Command6(), Qt::LeftButton);
+            valide = f.messagePanneau()->text() == QStringLiteral("Opération effectuée ");
+            QTest::mouseClick(f.Command5(), Qt::LeftButton);
+            QTest::mouseClick(f.LabelMenuExpert(), Qt::LeftButton);
+            quand([&] { return ouverte<debesGestX>() != nullptr; }, [&] {
+                debesGestX& console = *ouverte<debesGestX>();
+                consoleVue = console.lectureActive();
+                capturerSiDemande(console, QStringLiteral("console-station"));
+                QTest::mouseClick(console.bouton(QStringLiteral("closePcib")), Qt::LeftButton);
+            });
+            QTest::mouseClick(f.Command8(), Qt::LeftButton);
+            quand([&] { return ouverte<FenNumPanne>() && ouverte<FenNumPanne>()->List1()->count() > 0; }, [&] {
+                FenNumPanne& manuel = *ouverte<FenNumPanne>();
+                manuelVu = true;
+                capturerSiDemande(manuel, QStringLiteral("manuel-station"));
+                QTest::mouseClick(manuel.Command2(), Qt::LeftButton);
+            });
+            QTest::mouseClick(f.Command9(), Qt::LeftButton);
+            parcouru = f.isVisible();
+            QTest::mouseClick(f.Command7(), Qt::LeftButton);
+        });
+        QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
+        QVERIFY2(QTest::qWaitFor([&] { return parcouru; }, 30000), qPrintable(vus()));
+        QVERIFY(attendreRepos());
+        QVERIFY(!ouverte<FrmMaintenance>());
+        QVERIFY(valide);
+        QVERIFY(consoleVue);
+        QVERIFY(manuelVu);
+        QVERIFY(slot(1).isNull());
+        QCOMPARE(slot(2).toLongLong(), article2);
+        for (auto it = stocks.cbegin(); it != stocks.cend(); ++it)
+            QCOMPARE(stock(it.key()), it.value());
     }
 };
 
