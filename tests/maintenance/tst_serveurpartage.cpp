@@ -1,27 +1,30 @@
-// Two cabinets of one installation share one PostgreSQL server (a
-// throwaway cluster of the test's own): two station processes, each with
-// its own folder, automaton simulator and delivery journal, run their
-// service loop on virtual time. Their employees badge and type article
-// codes, and now and then the station refills the installation's cabinets
-// or empties a column, all at once on both sides. Cabinet 2 belongs to
-// both stations' groups, so both deliver from the same slots.
+// Cabinets of one installation share one PostgreSQL server (a throwaway
+// cluster of the test's own): two station processes, each with its own
+// folder, automaton simulator and delivery journal, run the station's
+// start-up and service loop on virtual time. Their employees badge and type
+// article codes, and now and then the station refills the installation's
+// cabinets or empties a column, all at once on both sides. Cabinet 2 belongs
+// to both stations' groups, so both deliver from the same slots.
 //
-// The server is away when the stations start, comes, goes away in the
-// middle of the withdrawals and comes back: the stations find it again by
-// themselves, the sales that could not be written are replayed, and in the
-// end every article that left has exactly one sale with its line, no slot
-// was delivered twice, and no stock movement was lost.
+// The server is away when the stations start, comes up, goes away while
+// both stations have a hatch open and comes back: the stations find it again
+// by themselves, the sales that could not be written are replayed, and in
+// the end every article that left has exactly one sale with its line, no
+// slot was delivered twice, and no stock movement was lost. A master station
+// and its extension station share the server the same way, through the
+// mailbox table.
 //
 // The test program is also the station process: started with
 // VOVIZUDE_STATION_PARTAGEE=<folder>;<seed>;<visitors> it runs that station.
+// The automaton is the simulator library, seen through AutomateEspion.
 
 #include "distribution/BancDistribution.h"
 #include "support/DossierStation.h"
 #include "support/ServeurPostgres.h"
 
 #include "core/Afficheur.h"
+#include "core/EnregistreurAffichage.h"
 #include "core/HorlogeVirtuelle.h"
-#include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "cycle/BoucleService.h"
 #include "cycle/Clavier.h"
@@ -179,6 +182,8 @@ int station(int argc, char* argv[], const QString& consigne)
     const QStringList parties = consigne.split(QLatin1Char(';'));
     HorlogeVirtuelle horloge(QDateTime(QDate(2025, 3, 12), QTime(8, 0)));
     Afficheur afficheur;
+    EnregistreurAffichage ecran;
+    afficheur.ajouterSortie(&ecran);
     Station station(parties.value(0), horloge, afficheur);
     AutomateGrafcet grafcet(station);
     if (!grafcet.estComplet())
@@ -231,7 +236,10 @@ int station(int argc, char* argv[], const QString& consigne)
         if (duree.elapsed() > 150000)
             return 4;
     }
-    std::printf("badges=%d remplissages=%d vidages=%d\n", guichet.badges, guichet.remplissages, guichet.vidages);
+    // What the people in front of it saw of the server's absence.
+    std::printf("badges=%d remplissages=%d vidages=%d panne=%d reseau=%d\n", guichet.badges, guichet.remplissages,
+        guichet.vidages, ecran.aAffiche(QStringLiteral("Problème de base de donnée"), QStringLiteral("EN PANNE !")),
+        ecran.aAffiche(QStringLiteral("PROBLEME DE RESEAU"), QString()));
     std::fflush(stdout);
     return enService ? 0 : 3;
 }
@@ -540,6 +548,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             bilans.append(terminer(dossiers[i], *stations[i]));
             QVERIFY2(bilans.last().startsWith(QLatin1String("badges=")), qPrintable(bilans.last()));
+            // Out of order for want of its database at start, then the network warning.
+            QVERIFY2(bilans.last().endsWith(QLatin1String("panne=1 reseau=1")), qPrintable(bilans.last()));
         }
 
         // Every sale has its one line; every article that left has its sale,
