@@ -35,7 +35,9 @@ bool VerificationReseau::rouvrirConnexion()
     Base* base = m_station.base();
     if (!base)
         return false;
-    if (base->estOuverte())
+    // A connection still marked open may be one the server ended while the
+    // station was idle.
+    if (base->estOuverte() && sonder())
         return true;
     if (base->reconnecter() && sonder()) {
         indiquer(true);

@@ -17,9 +17,9 @@ public:
 
     void VerifierConnexionReseau();
 
-    // The shared connection, closed when the link was lost, opened again
-    // (and the indicator lit) once the server answers: for a part that just
-    // got through on a connection of its own. True when it is open.
+    // The shared connection, closed or ended by the server when the link
+    // was lost, opened again (and the indicator lit): for a part that just
+    // got through on a connection of its own. True when it answers.
     bool rouvrirConnexion();
 
     // A database error that means the link to the server is lost: a

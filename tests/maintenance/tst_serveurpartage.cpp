@@ -493,6 +493,30 @@ private slots:
         QVERIFY(base->executer(QStringLiteral("SELECT * FROM InfoSociete")).isActive());
     }
 
+    // A station idle while the server ended its session and came back: the
+    // next badge lookup that gets through reopens the shared connection
+    // before the withdrawal needs it.
+    void connexionTermineePendantLeRepos()
+    {
+        const std::unique_ptr<Base> base = ouvrir(nouvelleBase());
+        QVERIFY(base->estOuverte());
+        DossierStation dossier;
+        HorlogeVirtuelle horloge(QDateTime(QDate(2025, 3, 12), QTime(8, 0)));
+        Afficheur afficheur;
+        Station station(dossier.dossier(), horloge, afficheur);
+        station.setBase(base.get());
+        VerificationReseau reseau(station);
+        QString erreur;
+        QVERIFY2(m_serveur.executer(QStringLiteral("postgres"),
+                     QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'")
+                         .arg(QLatin1String(ServeurPostgres::Utilisateur)),
+                     erreur),
+            qPrintable(erreur));
+        QVERIFY(base->estOuverte());
+        QVERIFY(reseau.rouvrirConnexion());
+        QVERIFY(base->executer(QStringLiteral("SELECT * FROM InfoSociete")).isActive());
+    }
+
     void deuxStationsSurUnServeur()
     {
         const QString nom = nouvelleBase();
