@@ -282,29 +282,36 @@ bool EnregistrementVente::rendreEmplacement(const JournalLivraisons::Livraison& 
     return true;
 }
 
-// The table of delivery ids, created on first use on a database that lacks it.
+// The table of delivery ids, created on first use on a database that lacks
+// it; another station sharing the database may create it at the same moment.
 bool EnregistrementVente::tableLivraisons(Base& base)
 {
     if (m_tableVerifiee)
         return true;
+    bool existe = false;
+    if (!chercherTableLivraisons(base, existe))
+        return false;
+    if (!existe) {
+        const QSqlQuery creation = base.executer(CreationTableLivraisons);
+        if (!creation.isActive() && (!chercherTableLivraisons(base, existe) || !existe)) {
+            journaliser(m_station, ContexteVente, creation.lastError());
+            return false;
+        }
+    }
+    m_tableVerifiee = true;
+    return true;
+}
+
+bool EnregistrementVente::chercherTableLivraisons(Base& base, bool& existe) const
+{
     QSqlQuery liste = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
     if (!liste.isActive()) {
         journaliser(m_station, ContexteVente, liste.lastError());
         return false;
     }
-    while (liste.next()) {
-        if (liste.value(0).toString().compare(TableLivraisons, Qt::CaseInsensitive) == 0) {
-            m_tableVerifiee = true;
-            return true;
-        }
-    }
-    liste.finish();
-    const QSqlQuery creation = base.executer(CreationTableLivraisons);
-    if (!creation.isActive()) {
-        journaliser(m_station, ContexteVente, creation.lastError());
-        return false;
-    }
-    m_tableVerifiee = true;
+    existe = false;
+    while (!existe && liste.next())
+        existe = liste.value(0).toString().compare(TableLivraisons, Qt::CaseInsensitive) == 0;
     return true;
 }
 
