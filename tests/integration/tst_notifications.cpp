@@ -245,7 +245,8 @@ private slots:
         chrono.start();
         banc.notifications->EnvoyerEmail(QStringLiteral("DA EPI"), QStringLiteral("x"));
         QVERIFY(banc.attendreFin());
-        QVERIFY(chrono.elapsed() >= Notifications::AttenteDestinataireMs - 100);
+        // The wait runs on a coarse timer, which may fire up to 5 % early.
+        QVERIFY2(chrono.elapsed() >= Notifications::AttenteDestinataireMs * 95 / 100, qPrintable(QString::number(chrono.elapsed())));
         QVERIFY(chrono.elapsed() < Notifications::AttenteDestinataireMs + 4000);
         QCOMPARE(banc.acceptes, 0);
         QCOMPARE(banc.emaillog(), QByteArray("\r\n"));
