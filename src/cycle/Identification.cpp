@@ -79,6 +79,10 @@ QString Identification::chercherBadge(const QString& badge)
         erreurBase(QStringLiteral("BadgeIndentifie"), ligne.lastError());
         return {};
     }
+    // The database answers: the withdrawal that follows needs the shared
+    // connection, which a lost link left closed.
+    if (m_reseau)
+        m_reseau->rouvrirConnexion();
     if (!ligne.next())
         return QString::fromLatin1(NotFind);
     const QString reponse = lireUtilisateur(ligne, badge, Cle::Badge);
@@ -203,8 +207,7 @@ bool Identification::BadgeMaintenance(const QString& badge)
 
 void Identification::erreurBase(const QString& contexte, const QSqlError& erreur)
 {
-    // A connection that cannot even open is a lost link too.
-    if (m_reseau && (VerificationReseau::estErreurReseau(erreur) || erreur.type() == QSqlError::ConnectionError))
+    if (m_reseau && VerificationReseau::estErreurReseau(m_station.base(), erreur))
         m_reseau->VerifierConnexionReseau();
     m_station.journal().EnregistrerErreur(contexte, Base::numeroErreur(erreur), erreur.text());
 }

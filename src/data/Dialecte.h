@@ -27,6 +27,11 @@ public:
     // Statements run once right after a connection opens.
     virtual QStringList reglagesConnexion() const { return {}; }
 
+    // An error that means the link to the server is lost (the server is
+    // gone, restarting or unreachable) rather than a fault of the statement:
+    // the station then checks its network and reopens the connection.
+    virtual bool estErreurReseau(const QSqlError& erreur) const = 0;
+
     // A date-time as bound into this engine's statements.
     virtual QVariant valeurDate(const QDateTime& instant) const = 0;
 

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 
 const QString ContexteVente = QStringLiteral("EnregistrerVente");
@@ -85,15 +87,65 @@ QString EnregistrementVente::armer(const LigneEmplacement& article, int noMachin
     return id;
 }
 
+EnregistrementVente::Reservation EnregistrementVente::reserver(const QString& id, const LigneEmplacement& article,
+    int noMachine)
+{
+    const std::unique_ptr<Base> base = connexionVente();
+    if (!base || !tableLivraisons(*base))
+        return Reservation::Impossible;
+    Transaction transaction(*base);
+    if (!transaction.active()) {
+        journaliser(m_station, ContexteVente, base->connexion().lastError());
+        return Reservation::Impossible;
+    }
+    QSqlQuery q = base->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL "
+                                                "WHERE NoMachine = ? AND NoEmpl = ? AND Reference = ?"),
+        { noMachine, article.NoEmpl, article.Reference });
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return Reservation::Impossible;
+    }
+    if (q.numRowsAffected() != 1) {
+        m_station.journal().EcrireErreur(ContexteVente,
+            QStringLiteral("emplacement %1 de la machine %2 déjà pris par une autre station").arg(article.NoEmpl).arg(noMachine));
+        return Reservation::Prise;
+    }
+    q = base->executer(QStringLiteral("INSERT INTO LivraisonVente (IdLivraison, NumVente) VALUES (?, NULL)"), { id });
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return Reservation::Impossible;
+    }
+    if (!transaction.valider()) {
+        journaliser(m_station, ContexteVente, base->connexion().lastError());
+        return Reservation::Impossible;
+    }
+    m_reservee = JournalLivraisons::Livraison {};
+    m_reservee.id = id;
+    m_reservee.noMachine = noMachine;
+    m_reservee.noEmpl = article.NoEmpl;
+    m_reservee.article = article;
+    return Reservation::Faite;
+}
+
 void EnregistrementVente::livree(const QString& id)
 {
+    if (m_reservee.id == id)
+        m_reservee = JournalLivraisons::Livraison {};
     if (!journal().marquerLivree(id))
         m_station.journal().EcrireErreur(ContexteVente, JournalLivraisons::NomFichier + QStringLiteral(": ") + journal().erreur());
 }
 
 void EnregistrementVente::abandonner(const QString& id)
 {
-    journal().retirer(id);
+    if (m_reservee.id != id) {
+        journal().retirer(id);
+        return;
+    }
+    const JournalLivraisons::Livraison l = std::exchange(m_reservee, JournalLivraisons::Livraison {});
+    if (rendreEmplacement(l))
+        journal().retirer(id);
+    else
+        journal().marquerAbandonnee(id);
 }
 
 bool EnregistrementVente::enregistrer(const QString& id)
@@ -111,6 +163,13 @@ void EnregistrementVente::rejouer()
         return;
     if (m_prochainRejeu.isValid() && m_station.horloge().maintenant() < m_prochainRejeu)
         return;
+    for (const JournalLivraisons::Livraison& l : journal().abandonnees()) {
+        if (!rendreEmplacement(l)) {
+            differerRejeu();
+            return;
+        }
+        journal().retirer(l.id);
+    }
     for (JournalLivraisons::Livraison& l : journal().livrees()) {
         if (!ecrireLivraison(l))
             return;
@@ -138,24 +197,31 @@ void EnregistrementVente::differerRejeu()
     m_prochainRejeu = m_station.horloge().maintenant().addSecs(IntervalleRejeuSecondes);
 }
 
-// The sale of one delivered article on a connection of its own (the main
-// one may be the one that broke). The delivery leaves the journal only once
-// its sale is in the database; if the database already holds its id, an
-// earlier attempt committed and died before it could say so.
-bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
+std::unique_ptr<Base> EnregistrementVente::connexionVente()
 {
     Base* principale = m_station.base();
     if (!principale) {
         m_station.journal().EcrireErreur(ContexteVente, QStringLiteral("base de données fermée"));
-        differerRejeu();
-        return false;
+        return nullptr;
     }
-    const std::unique_ptr<Base> base = principale->nouvelleConnexion();
-    bool deja = false;
+    std::unique_ptr<Base> base = principale->nouvelleConnexion();
     if (!base->estOuverte()) {
         journaliser(m_station, ContexteVente, base->erreurOuverture());
-    } else if (tableLivraisons(*base) && dejaEnregistree(*base, l.id, deja)) {
-        if (deja) {
+        return nullptr;
+    }
+    return base;
+}
+
+// The sale of one delivered article on a connection of its own (the main
+// one may be the one that broke). The delivery leaves the journal only once
+// its sale is in the database; if the database already holds its sale, an
+// earlier attempt committed and died before it could say so.
+bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
+{
+    const std::unique_ptr<Base> base = connexionVente();
+    Trace trace = Trace::Aucune;
+    if (base && tableLivraisons(*base) && lireTrace(*base, l.id, trace)) {
+        if (trace == Trace::Enregistree) {
             journal().retirer(l.id);
             return true;
         }
@@ -167,7 +233,7 @@ bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
                 journal().fixerTransfert(l.id, l.transfertOK);
             }
             qint64 numVente = 0;
-            if (ecrireVente(*base, l, qte, numVente)) {
+            if (ecrireVente(*base, l, trace, qte, numVente)) {
                 if (l.idoc && m_exportIDoc) {
                     m_exportIDoc->ExportToSapXML(QString::number(numVente), l.article.Designation, l.article.RefFournisseur,
                         l.utilisateur.NomService, qte);
@@ -176,47 +242,87 @@ bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
                 return true;
             }
             // Whoever reads the slots must see this one empty now; the sale follows.
-            viderEmplacement(*base, l);
+            if (trace == Trace::Aucune)
+                viderEmplacement(*base, l);
         }
     }
     differerRejeu();
     return false;
 }
 
-// The table of delivery ids, created on first use on a database that lacks it.
+// The slot a delivery took, loaded again unless it was refilled meanwhile,
+// and its id forgotten; false when the database did not answer.
+bool EnregistrementVente::rendreEmplacement(const JournalLivraisons::Livraison& l)
+{
+    const std::unique_ptr<Base> base = connexionVente();
+    if (!base || !tableLivraisons(*base))
+        return false;
+    Transaction transaction(*base);
+    if (!transaction.active()) {
+        journaliser(m_station, ContexteVente, base->connexion().lastError());
+        return false;
+    }
+    QSqlQuery q = base->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? "
+                                                "WHERE NoMachine = ? AND NoEmpl = ? AND Reference IS NULL AND EXISTS "
+                                                "(SELECT 1 FROM LivraisonVente WHERE IdLivraison = ? AND NumVente IS NULL)"),
+        { l.article.Reference, l.noMachine, l.noEmpl, l.id });
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return false;
+    }
+    q = base->executer(QStringLiteral("DELETE FROM LivraisonVente WHERE IdLivraison = ? AND NumVente IS NULL"), { l.id });
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return false;
+    }
+    if (!transaction.valider()) {
+        journaliser(m_station, ContexteVente, base->connexion().lastError());
+        return false;
+    }
+    return true;
+}
+
+// The table of delivery ids, created on first use on a database that lacks
+// it; another station sharing the database may create it at the same moment.
 bool EnregistrementVente::tableLivraisons(Base& base)
 {
     if (m_tableVerifiee)
         return true;
-    QSqlQuery liste = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
-    if (!liste.isActive()) {
-        journaliser(m_station, ContexteVente, liste.lastError());
+    bool existe = false;
+    if (!chercherTableLivraisons(base, existe))
         return false;
-    }
-    while (liste.next()) {
-        if (liste.value(0).toString().compare(TableLivraisons, Qt::CaseInsensitive) == 0) {
-            m_tableVerifiee = true;
-            return true;
+    if (!existe) {
+        const QSqlQuery creation = base.executer(CreationTableLivraisons);
+        if (!creation.isActive() && (!chercherTableLivraisons(base, existe) || !existe)) {
+            journaliser(m_station, ContexteVente, creation.lastError());
+            return false;
         }
-    }
-    liste.finish();
-    const QSqlQuery creation = base.executer(CreationTableLivraisons);
-    if (!creation.isActive()) {
-        journaliser(m_station, ContexteVente, creation.lastError());
-        return false;
     }
     m_tableVerifiee = true;
     return true;
 }
 
-bool EnregistrementVente::dejaEnregistree(Base& base, const QString& id, bool& oui) const
+bool EnregistrementVente::chercherTableLivraisons(Base& base, bool& existe) const
+{
+    QSqlQuery liste = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
+    if (!liste.isActive()) {
+        journaliser(m_station, ContexteVente, liste.lastError());
+        return false;
+    }
+    existe = false;
+    while (!existe && liste.next())
+        existe = liste.value(0).toString().compare(TableLivraisons, Qt::CaseInsensitive) == 0;
+    return true;
+}
+
+bool EnregistrementVente::lireTrace(Base& base, const QString& id, Trace& trace) const
 {
     QSqlQuery q = base.executer(QStringLiteral("SELECT NumVente FROM LivraisonVente WHERE IdLivraison = ?"), { id });
     if (!q.isActive()) {
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
     }
-    oui = q.next();
+    trace = !q.next() ? Trace::Aucune : q.value(0).isNull() ? Trace::Reservee : Trace::Enregistree;
     return true;
 }
 
@@ -239,7 +345,8 @@ int EnregistrementVente::quantite(Base& base, qint64 reference) const
     return parPaquet > 0 ? parPaquet : 1;
 }
 
-bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livraison& l, int qte, qint64& numVente) const
+bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livraison& l, Trace trace, int qte,
+    qint64& numVente) const
 {
     const Utilisateur& u = l.utilisateur;
     const LigneEmplacement& a = l.article;
@@ -248,12 +355,16 @@ bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livra
         journaliser(m_station, ContexteVente, base.connexion().lastError());
         return false;
     }
-    QSqlQuery q = base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL "
-                                               "WHERE NoMachine = ? AND NoEmpl = ? AND Reference = ?"),
-        { l.noMachine, l.noEmpl, a.Reference });
-    if (!q.isActive()) {
-        journaliser(m_station, ContexteVente, q.lastError());
-        return false;
+    // A slot this delivery took beforehand is its own already.
+    QSqlQuery q;
+    if (trace == Trace::Aucune) {
+        q = base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL "
+                                         "WHERE NoMachine = ? AND NoEmpl = ? AND Reference = ?"),
+            { l.noMachine, l.noEmpl, a.Reference });
+        if (!q.isActive()) {
+            journaliser(m_station, ContexteVente, q.lastError());
+            return false;
+        }
     }
     QSqlError erreur;
     const QVariant identifiant = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
@@ -287,8 +398,11 @@ bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livra
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
     }
-    q = base.executer(QStringLiteral("INSERT INTO LivraisonVente (IdLivraison, NumVente) VALUES (?, ?)"), { l.id, numVente });
-    if (!q.isActive()) {
+    q = trace == Trace::Aucune
+        ? base.executer(QStringLiteral("INSERT INTO LivraisonVente (IdLivraison, NumVente) VALUES (?, ?)"), { l.id, numVente })
+        : base.executer(QStringLiteral("UPDATE LivraisonVente SET NumVente = ? WHERE IdLivraison = ? AND NumVente IS NULL"),
+              { numVente, l.id });
+    if (!q.isActive() || q.numRowsAffected() != 1) {
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
     }

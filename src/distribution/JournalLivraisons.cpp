@@ -125,7 +125,7 @@ void JournalLivraisons::reglerArmees(bool porteOuverte)
 {
     if (porteOuverte)
         executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Etat = ? AND Preuve = ?"), { Livree, Armee, PortePreuve });
-    executer(QStringLiteral("DELETE FROM Livraison WHERE Etat = ?"), { Armee });
+    executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Etat = ?"), { Abandonnee, Armee });
 }
 
 void JournalLivraisons::chargerEmplacements()
@@ -165,6 +165,11 @@ bool JournalLivraisons::marquerLivree(const QString& id)
     return executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Id = ?"), { Livree, id });
 }
 
+bool JournalLivraisons::marquerAbandonnee(const QString& id)
+{
+    return executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Id = ?"), { Abandonnee, id });
+}
+
 bool JournalLivraisons::fixerTransfert(const QString& id, int transfertOK)
 {
     return executer(QStringLiteral("UPDATE Livraison SET TransfertOK = ? WHERE Id = ?"), { transfertOK, id });
@@ -178,12 +183,12 @@ bool JournalLivraisons::retirer(const QString& id)
     return ok;
 }
 
-QList<JournalLivraisons::Livraison> JournalLivraisons::livrees() const
+QList<JournalLivraisons::Livraison> JournalLivraisons::parEtat(int etat) const
 {
     QList<Livraison> liste;
     QSqlQuery q(QSqlDatabase::database(m_connexion, false));
     q.prepare(QStringLiteral("SELECT %1 FROM Livraison WHERE Etat = ? ORDER BY Ordre").arg(Colonnes));
-    q.addBindValue(Livree);
+    q.addBindValue(etat);
     if (!q.exec())
         return liste;
     while (q.next())

@@ -23,6 +23,7 @@ public:
     {
         Armee = 0, // the drive may have started; nothing known yet
         Livree = 1, // the article left the cabinet: the sale is owed
+        Abandonnee = 2, // nothing left: the slot it took is owed back
     };
 
     // What decides, after a crash, whether an armed delivery happened.
@@ -54,7 +55,7 @@ public:
 
     // Opens (creates) the file of the station folder `dossier`; deliveries
     // armed by a process that died are settled: delivered when their proof
-    // says so (`porteOuverte`), dropped otherwise.
+    // says so (`porteOuverte`), abandoned otherwise.
     JournalLivraisons(const QString& dossier, bool porteOuverte);
     ~JournalLivraisons();
     JournalLivraisons(const JournalLivraisons&) = delete;
@@ -66,11 +67,13 @@ public:
     // Writes `livraison` with a new unique id (returned); empty on failure.
     QString armer(Livraison livraison);
     bool marquerLivree(const QString& id);
+    bool marquerAbandonnee(const QString& id);
     bool fixerTransfert(const QString& id, int transfertOK);
     bool retirer(const QString& id);
 
     // Delivered ones, oldest first.
-    QList<Livraison> livrees() const;
+    QList<Livraison> livrees() const { return parEtat(Livree); }
+    QList<Livraison> abandonnees() const { return parEtat(Abandonnee); }
     bool contient(const QString& id) const;
     // A slot named by a delivery still held here (its article may be gone).
     bool emplacementRetenu(int noMachine, int noEmpl) const;
@@ -79,6 +82,7 @@ public:
 private:
     bool executer(const QString& sql, const QVariantList& valeurs);
     void reglerArmees(bool porteOuverte);
+    QList<Livraison> parEtat(int etat) const;
     void chargerEmplacements();
 
     QString m_connexion;

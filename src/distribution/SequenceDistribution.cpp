@@ -58,10 +58,12 @@ bool SequenceDistribution::livrer(int indice, const LigneEmplacement& article, i
 {
     const bool tambourLocal = type != TypeCasiers && !confieeALExtension(indice);
     m_aArmer = vendre && tambourLocal;
-    Issue resultat { JournalIndisponible, false };
-    if (vendre && !tambourLocal)
+    Issue resultat { 0, false };
+    if (vendre && !tambourLocal) {
         m_livraisonEnCours = m_vente.armer(article, m_derniere.machine, false);
-    if (!vendre || tambourLocal || !m_livraisonEnCours.isEmpty())
+        resultat.resultat = m_livraisonEnCours.isEmpty() ? JournalIndisponible : reserver();
+    }
+    if (resultat.resultat == 0)
         resultat = piloter(indice, article.NoEmpl, type);
     m_aArmer = false;
     const QString id = std::exchange(m_livraisonEnCours, QString());
@@ -92,14 +94,23 @@ void SequenceDistribution::issue(bool livree)
 
 // Called by the drum drive between the handshake reset and the first
 // movement that can deliver: after a crash, a hatch found open then means
-// this delivery happened.
-bool SequenceDistribution::armerAvantMouvement()
+// this delivery happened. 0, or why nothing may move.
+int SequenceDistribution::armerAvantMouvement()
 {
     if (!m_aArmer)
-        return true;
+        return 0;
     m_aArmer = false;
     m_livraisonEnCours = m_vente.armer(m_derniere.article, m_derniere.machine, true);
-    return !m_livraisonEnCours.isEmpty();
+    return m_livraisonEnCours.isEmpty() ? JournalIndisponible : reserver();
+}
+
+// The slot of the armed delivery, taken in the database: a slot another
+// station took first is refused. A database that does not answer lets the
+// delivery go on, the journal holding its sale.
+int SequenceDistribution::reserver()
+{
+    const auto reservation = m_vente.reserver(m_livraisonEnCours, m_derniere.article, m_derniere.machine);
+    return reservation == EnregistrementVente::Reservation::Prise ? EmplacementPris : 0;
 }
 
 // Called by the drive the moment the article is known to be out.
@@ -176,8 +187,8 @@ int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type
         journaliser(contexte, QStringLiteral("Erreur grafcet init moteur: %1").arg(resultat));
         return resultat;
     }
-    if (!armerAvantMouvement())
-        return JournalIndisponible;
+    if (const int refus = armerAvantMouvement(); refus != 0)
+        return refus;
     resultat = m_automate->MiseEnPlaceTambour(machine, emplacement, type);
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
@@ -205,8 +216,8 @@ int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int 
         journaliser(QStringLiteral("PiloterAutomate"), QStringLiteral("Erreur grafcet: %1").arg(resultat));
         return resultat;
     }
-    if (!armerAvantMouvement())
-        return JournalIndisponible;
+    if (const int refus = armerAvantMouvement(); refus != 0)
+        return refus;
     const QString contexte = QStringLiteral("PiloterAutomate_SPS");
     resultat = m_automate->DrumPosition(machine, emplacement, type);
     if (resultat != 0) {

@@ -65,7 +65,8 @@ private:
     // and its sale is recorded. True when the article left.
     bool livrer(int indice, const LigneEmplacement& article, int type, bool vendre);
     bool remettrePorte() const;
-    bool armerAvantMouvement();
+    int armerAvantMouvement();
+    int reserver();
     void constaterLivraison();
     void issue(bool livree);
     Issue piloter(int indice, int emplacement, int type);
@@ -94,7 +95,10 @@ private:
     QString m_livraisonEnCours; // journal id of the delivery being driven
     bool m_aArmer = false; // the drum drive arms the delivery (armerAvantMouvement)
     // The drum is not positioned when its handshake cannot be reset, nor
-    // when the delivery cannot be written to the journal.
+    // when the delivery cannot be written to the journal, nor when its slot
+    // is taken.
     static constexpr int PorteNonRemise = -2;
     static constexpr int JournalIndisponible = -3;
+    // Another station took the slot first: it is not driven.
+    static constexpr int EmplacementPris = -4;
 };

@@ -30,11 +30,30 @@ void VerificationReseau::VerifierConnexionReseau()
         indiquer(true);
 }
 
-bool VerificationReseau::estErreurReseau(const QSqlError& erreur)
+bool VerificationReseau::rouvrirConnexion()
 {
-    const QString texte = erreur.text();
-    return texte.contains(QLatin1String("liaison de communication"), Qt::CaseInsensitive)
-        || texte.contains(QLatin1String("DBNETLIB"), Qt::CaseInsensitive) || Base::numeroErreur(erreur) == 3709;
+    Base* base = m_station.base();
+    if (!base)
+        return false;
+    // A connection still marked open may be one the server ended while the
+    // station was idle.
+    if (base->estOuverte() && sonder())
+        return true;
+    if (base->reconnecter() && sonder()) {
+        indiquer(true);
+        return true;
+    }
+    base->connexion().close();
+    return false;
+}
+
+bool VerificationReseau::estErreurReseau(const Base* base, const QSqlError& erreur)
+{
+    if (erreur.type() == QSqlError::ConnectionError)
+        return true;
+    // The driver closes a connection whose server went away; what runs on
+    // it afterwards fails without saying why.
+    return base && (!base->estOuverte() || base->dialecte().estErreurReseau(erreur));
 }
 
 bool VerificationReseau::sonder() const

@@ -1,5 +1,6 @@
 #pragma once
 
+class Base;
 class IndicateurReseau;
 class QSqlError;
 class Station;
@@ -16,10 +17,16 @@ public:
 
     void VerifierConnexionReseau();
 
-    // A database error that means the link to the server is lost: its text
-    // names the network library or the communication link, or its number is
-    // 3709 (no open connection).
-    static bool estErreurReseau(const QSqlError& erreur);
+    // The shared connection, closed or ended by the server when the link
+    // was lost, opened again (and the indicator lit): for a part that just
+    // got through on a connection of its own. True when it answers.
+    bool rouvrirConnexion();
+
+    // A database error that means the link to the server is lost: a
+    // connection that could not open, a statement on `base` after the
+    // driver closed it, or what the engine of `base` counts as a lost link
+    // (see Dialecte::estErreurReseau).
+    static bool estErreurReseau(const Base* base, const QSqlError& erreur);
 
 private:
     bool sonder() const;

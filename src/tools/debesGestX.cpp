@@ -32,6 +32,8 @@ constexpr std::array<int, 6> EntreesCodeur { 25, 24, 27, 26, 29, 28 };
 
 const QString TexteOK = QStringLiteral("OK");
 
+constexpr int LargeurCompteur = 70;
+
 } // namespace
 
 debesGestX::debesGestX(Station& station, QWidget* parent)
@@ -166,6 +168,8 @@ void debesGestX::construire()
     grilleEntrees->addWidget(creerVoyant(QStringLiteral("Picturecp1")), 2, 1);
     m_texteCompteur = new QLineEdit(QStringLiteral("0"), this);
     m_texteCompteur->setReadOnly(true);
+    // Counts of a few digits: narrow fields keep the console within 800 pixels.
+    m_texteCompteur->setMaximumWidth(LargeurCompteur);
     grilleEntrees->addWidget(m_texteCompteur, 2, 2);
     auto* raz = creerBouton(QStringLiteral("razcpt"), QStringLiteral("RAZ"));
     auto* synchro = creerBouton(QStringLiteral("CmdSynchro"), QStringLiteral("Synchro"));
@@ -180,6 +184,7 @@ void debesGestX::construire()
     grilleEntrees->addWidget(raz, 3, 1, 1, 2);
     grilleEntrees->addWidget(synchro, 4, 1, 1, 2);
     auto* bits = new QHBoxLayout;
+    bits->setSpacing(2);
     for (int i = 0; i < static_cast<int>(EntreesCodeur.size()); ++i) {
         m_bitsCodeur.append(creerVoyant(QStringLiteral("Picturecpt%1").arg(i + 1)));
         m_bitsCodeur.last()->setStyleSheet(QStringLiteral("background: #20a020; border-radius: 9px;"));
@@ -189,6 +194,7 @@ void debesGestX::construire()
     grilleEntrees->addLayout(bits, 5, 1);
     m_texteCodeur = new QLineEdit(QStringLiteral("0"), this);
     m_texteCodeur->setReadOnly(true);
+    m_texteCodeur->setMaximumWidth(LargeurCompteur);
     grilleEntrees->addWidget(m_texteCodeur, 5, 2);
     m_statut = new QLineEdit(this);
     m_statut->setReadOnly(true);
@@ -199,7 +205,9 @@ void debesGestX::construire()
     grilleEntrees->addWidget(fermeture, 7, 0, 1, 3);
     grilleEntrees->setRowStretch(8, 1);
 
+    // Three columns side by side on an 800-pixel screen: thin outer margins.
     auto* disposition = new QHBoxLayout(this);
+    disposition->setContentsMargins(6, 6, 6, 6);
     disposition->addWidget(sorties);
     disposition->addWidget(trappes);
     disposition->addWidget(entrees);

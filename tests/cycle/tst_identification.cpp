@@ -1,5 +1,6 @@
 #include "support/ScenarioStation.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -135,6 +136,30 @@ private slots:
         QVERIFY(!s.identification.MatriculeIndentifie(QStringLiteral("123")));
         QVERIFY(s.contextesJournal().contains(QStringLiteral("BadgeIndentifie")));
         QVERIFY(s.contextesJournal().contains(QStringLiteral("MatriculeIndentifie")));
+    }
+
+    // The shared connection a lost link left closed is opened again, and the
+    // network lamp lit, once a lookup gets through on a connection of its
+    // own; while the database stays away the lamp stays off.
+    void connexionPartageeRouverteApresUneCoupure_data()
+    {
+        QTest::addColumn<bool>("baseRevenue");
+        QTest::newRow("base revenue") << true;
+        QTest::newRow("base toujours absente") << false;
+    }
+    void connexionPartageeRouverteApresUneCoupure()
+    {
+        QFETCH(bool, baseRevenue);
+        ScenarioStation s;
+        QVERIFY(s.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("123"), QStringLiteral("4711")));
+        s.base->connexion().close();
+        const QString fichier = Base::fichierSqlite(s.station);
+        if (!baseRevenue)
+            QVERIFY(QFile::rename(fichier, fichier + QStringLiteral(".ailleurs")));
+        QCOMPARE(s.identification.BadgeIndentifie(QStringLiteral("123")), baseRevenue ? QStringLiteral("OK") : QString());
+        if (baseRevenue)
+            QVERIFY(s.base->estOuverte());
+        QCOMPARE(s.indicateur.etats.contains(true), baseRevenue);
     }
 
     void baseAnterieureLueParLaVue_data()

@@ -3,7 +3,9 @@
 // lost link) and takes them again. After each kill: every article that left
 // the cabinet has exactly one complete sale, in the database or owed by the
 // station's journal; no slot whose article left still offers it; no sale
-// without its line, no sale for an article that did not leave.
+// without its line, no sale for an article that did not leave; a slot whose
+// article did not leave is loaded, or taken by the delivery the kill
+// interrupted and given back at the next start.
 
 #include "BancDistribution.h"
 
@@ -177,18 +179,30 @@ private:
             q.addBindValue(ouverte ? 1 : 0);
             q.exec();
             while (q.next()) {
-                if (!tableIds || banc.valeur(QStringLiteral("SELECT COUNT(*) FROM LivraisonVente WHERE IdLivraison = ?"), { q.value(0) }).toInt() == 0)
+                if (!tableIds || banc.valeur(QStringLiteral("SELECT COUNT(*) FROM LivraisonVente WHERE IdLivraison = ? AND NumVente IS NOT NULL"), { q.value(0) }).toInt() == 0)
                     ++dues;
             }
+            // Taken for a delivery that did not happen (killed before the
+            // drive): given back by the next start.
+            int reservations = 0;
+            q.prepare(QStringLiteral("SELECT Id FROM Livraison WHERE NoEmpl = ? AND (Etat = 2 OR (Etat = 0 AND NOT (Preuve = 1 AND ?)))"));
+            q.addBindValue(empl);
+            q.addBindValue(ouverte ? 1 : 0);
+            q.exec();
+            while (q.next()) {
+                if (tableIds && banc.valeur(QStringLiteral("SELECT COUNT(*) FROM LivraisonVente WHERE IdLivraison = ? AND NumVente IS NULL"), { q.value(0) }).toInt() == 1)
+                    ++reservations;
+            }
             const bool charge = !banc.referenceEmplacement(1, empl).isNull();
-            const QByteArray quoi = QStringLiteral("slot %1: %2 sale(s), %3 owed, %4").arg(empl).arg(ventes).arg(dues)
+            const QByteArray quoi = QStringLiteral("slot %1: %2 sale(s), %3 owed, %4 taken, %5").arg(empl).arg(ventes).arg(dues)
+                                        .arg(reservations)
                                         .arg(charge ? QStringLiteral("loaded") : QStringLiteral("empty"))
                                         .toLatin1();
             if (partis.contains(empl)) {
                 QVERIFY2(ventes + dues == 1, quoi.constData());
                 QVERIFY2(!charge || dues == 1, quoi.constData());
             } else {
-                QVERIFY2(ventes == 0 && dues == 0 && charge, quoi.constData());
+                QVERIFY2(ventes == 0 && dues == 0 && (charge ? reservations == 0 : reservations == 1), quoi.constData());
             }
         }
         if (final) {

@@ -169,6 +169,37 @@ private slots:
         QCOMPARE(banc.afficheur.ligne1(), QStringLiteral("PASSEZ VOTRE BADGE !"));
     }
 
+    // Another station took the slot between the choice and the drive (it
+    // emptied it, or emptied and loaded it again with another article):
+    // nothing moves, no sale, the failure is shown and logged.
+    void emplacementPrisParUneAutreStation_data()
+    {
+        QTest::addColumn<QVariant>("contenu");
+        QTest::newRow("vide") << QVariant();
+        QTest::newRow("autre article") << QVariant(71);
+    }
+    void emplacementPrisParUneAutreStation()
+    {
+        QFETCH(QVariant, contenu);
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        const std::unique_ptr<Base> autreStation = banc.base->nouvelleConnexion();
+        banc.automate->pendant = [&](const QString& appel) {
+            if (appel == QLatin1String("InitMoteur"))
+                autreStation->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoEmpl = 5"), { contenu });
+        };
+        retrait(banc);
+        QVERIFY(banc.automate->mouvements().filter(QStringLiteral("MiseEnPlaceTambour")).isEmpty());
+        QVERIFY(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")).isEmpty());
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 0);
+        QCOMPARE(banc.referenceEmplacement(1, 5).isNull(), contenu.isNull());
+        QCOMPARE(banc.referenceEmplacement(1, 5).toInt(), contenu.toInt());
+        QVERIFY(banc.ecran.aAffiche(QStringLiteral("PROBLEME A LA       "), QStringLiteral("DISTRIBUTION !")));
+        QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVente"), QStringLiteral("déjà pris")));
+        QVERIFY(!banc.distribution->vente().ventesDues());
+    }
+
     // The main connection dies while the hatch is open: the sale is written
     // on a connection of its own all the same.
     void liaisonPrincipalePerduePendantLaTrappe()
@@ -266,17 +297,22 @@ private slots:
 
     // A delivery armed by a station that died during the drive: the hatch
     // handshake tells whether its article left.
+    // A slot taken for it is given back when nothing left.
     void livraisonInterrompueReglee_data()
     {
         QTest::addColumn<QString>("porte");
+        QTest::addColumn<bool>("reservee");
         QTest::addColumn<int>("ventes");
-        QTest::newRow("trappe ouverte") << "OUI" << 1;
-        QTest::newRow("trappe restee fermee") << "NON" << 0;
+        QTest::newRow("trappe ouverte") << "OUI" << false << 1;
+        QTest::newRow("trappe restee fermee") << "NON" << false << 0;
+        QTest::newRow("emplacement pris, trappe ouverte") << "OUI" << true << 1;
+        QTest::newRow("emplacement pris, trappe restee fermee") << "NON" << true << 0;
     }
 
     void livraisonInterrompueReglee()
     {
         QFETCH(QString, porte);
+        QFETCH(bool, reservee);
         QFETCH(int, ventes);
         BancDistribution banc;
         QVERIFY(banc.pret());
@@ -286,13 +322,20 @@ private slots:
             LigneEmplacement article;
             article.Reference = 70;
             article.NoEmpl = 5;
-            QVERIFY(!morte.armer(article, 1, true).isEmpty());
+            const QString id = morte.armer(article, 1, true);
+            QVERIFY(!id.isEmpty());
+            if (reservee) {
+                QCOMPARE(morte.reserver(id, article, 1), EnregistrementVente::Reservation::Faite);
+                QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+            }
         }
         QVERIFY(banc.dossier.ecrireTexte(QStringLiteral("porte.ini"), QStringLiteral("[Porte]\r\nOuverte=%1\r\n").arg(porte)));
         EnregistrementVente relancee(banc.station);
         relancee.rejouer();
         QCOMPARE(banc.compter(QStringLiteral("Ventes")), ventes);
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente")), ventes);
         QCOMPARE(banc.referenceEmplacement(1, 5).isNull(), ventes == 1);
+        QCOMPARE(banc.compter(QStringLiteral("LivraisonVente WHERE NumVente IS NULL")), 0);
         QVERIFY(!relancee.ventesDues());
     }
 

@@ -104,6 +104,22 @@ private slots:
         });
     }
 
+    // Cabinets have 800x600 screens: with the most hatches the console
+    // still fits, nothing cut off at the edge.
+    void tientDansLEcran()
+    {
+        Console console(6);
+        QVERIFY(console.installe);
+        debesGestX fenetre(console.station);
+        jouer(console, fenetre, [&] {
+            const QSize minimum = fenetre.minimumSizeHint();
+            QVERIFY2(minimum.width() <= 800 && minimum.height() <= 600,
+                qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
+            QVERIFY2(fenetre.width() <= 800 && fenetre.height() <= 600,
+                qPrintable(QStringLiteral("%1x%2").arg(fenetre.width()).arg(fenetre.height())));
+        });
+    }
+
     // Initialisation releases every output, then the buttons drive lines.
     void ouvertureEtLignesSimples()
     {

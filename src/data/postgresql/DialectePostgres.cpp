@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -122,6 +124,32 @@ QString marques(int nombre)
 }
 
 } // namespace
+
+bool DialectePostgres::estErreurReseau(const QSqlError& erreur) const
+{
+    const QString etat = erreur.nativeErrorCode();
+    if (etat.startsWith(QLatin1String("08")) || etat == QLatin1String("57P01") || etat == QLatin1String("57P02")
+        || etat == QLatin1String("57P03"))
+        return true;
+    static const QLatin1String textesClient[] = {
+        QLatin1String("server closed the connection unexpectedly"),
+        QLatin1String("no connection to the server"),
+        QLatin1String("could not connect to server"),
+        QLatin1String("could not receive data from server"),
+        QLatin1String("could not send data to server"),
+        QLatin1String("terminating connection due to administrator command"),
+        QLatin1String("the database system is shutting down"),
+        QLatin1String("the database system is starting up"),
+        QLatin1String("Connection refused"),
+    };
+    const QString texte = erreur.text();
+    for (const QLatin1String& morceau : textesClient) {
+        if (texte.contains(morceau, Qt::CaseInsensitive))
+            return true;
+    }
+    static const QRegularExpression connexionEchouee(QStringLiteral("connection to server .* failed"));
+    return texte.contains(connexionEchouee);
+}
 
 QString DialectePostgres::texteDate(const QDateTime& instant)
 {

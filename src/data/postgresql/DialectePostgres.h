@@ -18,6 +18,11 @@ public:
 
     QString nom() const override { return QStringLiteral("POSTGRESQL"); }
     QString pilote() const override { return QStringLiteral("QPSQL"); }
+    // SQLSTATE class 08 (connection exception), 57P01 to 57P03 (the server
+    // shuts down, crashed, or cannot take connections yet), or a text of
+    // the client library for a connection it lost or could not make (those
+    // errors carry no SQLSTATE).
+    bool estErreurReseau(const QSqlError& erreur) const override;
     QVariant valeurDate(const QDateTime& instant) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;

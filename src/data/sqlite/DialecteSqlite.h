@@ -15,6 +15,8 @@ public:
     QString nom() const override { return QStringLiteral("SQLITE"); }
     QString pilote() const override { return QStringLiteral("QSQLITE"); }
     QStringList reglagesConnexion() const override;
+    // A file in the station folder: no link to lose.
+    bool estErreurReseau(const QSqlError&) const override { return false; }
     QVariant valeurDate(const QDateTime& instant) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;

@@ -66,6 +66,14 @@ bool avecLongueur(const QString& type)
 
 } // namespace
 
+bool DialecteSqlServer::estErreurReseau(const QSqlError& erreur) const
+{
+    const QString texte = erreur.text();
+    return texte.contains(QLatin1String("liaison de communication"), Qt::CaseInsensitive)
+        || texte.contains(QLatin1String("DBNETLIB"), Qt::CaseInsensitive)
+        || erreur.nativeErrorCode() == QLatin1String("3709");
+}
+
 QString DialecteSqlServer::texteDate(const QDateTime& instant)
 {
     return instant.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));

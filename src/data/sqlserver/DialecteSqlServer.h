@@ -15,6 +15,9 @@ public:
     QString nom() const override { return QStringLiteral("SQLSERVER"); }
     QString pilote() const override { return QStringLiteral("QODBC"); }
     QVariant valeurDate(const QDateTime& instant) const override { return instant; }
+    // The text names the network library or the communication link, or the
+    // number is 3709 (no open connection).
+    bool estErreurReseau(const QSqlError& erreur) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
     RequeteSql BadgeIndentifie(const QString& badge) const override;
