@@ -238,9 +238,12 @@ private slots:
         int coupures = 0;
         for (int tour = 0; tour < 40; ++tour) {
             // The link is down from the start of the run, or goes down
-            // during it; it comes back before the kill or after it.
+            // during it; it comes back before the kill or after it. The
+            // first runs keep it down until the kill, so that sales do go
+            // through the journal whatever the draw.
             Connexion verrou(fichierBase);
-            const bool coupeeDesLeDebut = hasard.bounded(2) == 0;
+            const bool coupeeJusquALaFin = tour < 3;
+            const bool coupeeDesLeDebut = coupeeJusquALaFin || hasard.bounded(2) == 0;
             auto couper = [&] {
                 ++coupures;
                 return QSqlQuery(verrou.db()).exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -250,12 +253,12 @@ private slots:
             station.start(QCoreApplication::applicationFilePath(), { QLatin1String(Enfant), banc.dossier.dossier() });
             QVERIFY(station.waitForStarted());
             QVERIFY2(station.waitForReadyRead(20000), qPrintable(station.readAllStandardError()));
-            QThread::msleep(hasard.bounded(1, 150));
-            if (coupee)
+            QThread::msleep(coupeeJusquALaFin ? 300 : hasard.bounded(1, 150));
+            if (coupee && !coupeeJusquALaFin)
                 coupee = !QSqlQuery(verrou.db()).exec(QStringLiteral("COMMIT"));
-            else if (hasard.bounded(2) == 0)
+            else if (!coupee && hasard.bounded(2) == 0)
                 coupee = couper();
-            QThread::msleep(hasard.bounded(1, 150));
+            QThread::msleep(coupeeJusquALaFin ? 300 : hasard.bounded(1, 150));
             if (station.state() == QProcess::Running) {
                 station.kill();
                 ++tues;
