@@ -128,10 +128,8 @@ std::unique_ptr<Base> Base::ouvrirPostgres(const ServeurBase& serveur, QString& 
         erreur = base->erreurOuverture().text();
         return base;
     }
-    if (!completerBaseVide(*base, erreur)) {
-        base->m_requetes->vider();
-        base->connexion().close();
-    }
+    if (!completerBaseVide(*base, erreur))
+        base->fermer();
     return base;
 }
 
@@ -235,15 +233,18 @@ bool Base::estOuverte() const
     return connexion().isOpen();
 }
 
+void Base::fermer()
+{
+    // Statements prepared on the session are gone with it.
+    m_requetes->vider();
+    QSqlDatabase db = connexion();
+    if (db.isOpen())
+        db.close();
+}
+
 bool Base::reconnecter()
 {
-    // Statements prepared on the old session are gone with it.
-    m_requetes->vider();
-    {
-        QSqlDatabase db = connexion();
-        if (db.isOpen())
-            db.close();
-    }
+    fermer();
     return ouvrirConnexion();
 }
 

@@ -61,6 +61,9 @@ public:
     // Opens the connection and applies the dialect's settings.
     bool ouvrirConnexion();
     bool estOuverte() const;
+    // Closes the connection, its prepared statements first (some drivers
+    // refuse to disconnect while statements are held).
+    void fermer();
     // Closes and opens again, e.g. after a lost link.
     bool reconnecter();
     // Another connection to the same database with the same dialect, opened.

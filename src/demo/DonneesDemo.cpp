@@ -449,7 +449,7 @@ bool DonneesDemo::creerDossier(const QString& dossier, QString* erreur, const QD
         if (!base->estOuverte())
             return echec(message);
         if (!remplir(*base, maintenant, message)) {
-            base->connexion().close();
+            base->fermer();
             for (const char* suffixe : { "", "-wal", "-shm" })
                 QFile::remove(fichier + QLatin1String(suffixe));
             QFile::remove(racine + QStringLiteral("automat.ini"));

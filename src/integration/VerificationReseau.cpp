@@ -22,7 +22,7 @@ void VerificationReseau::VerifierConnexionReseau()
     m_station.AffichezMessage(true, QStringLiteral("PROBLEME DE RESEAU"), QString());
     Base* base = m_station.base();
     if (base)
-        base->connexion().close();
+        base->fermer();
     m_station.horloge().AttendreSecondes(2);
     // A reopened connection counts only once the probe goes through again: a
     // server that accepts the log-in but cannot serve the table is still down.
@@ -43,7 +43,7 @@ bool VerificationReseau::rouvrirConnexion()
         indiquer(true);
         return true;
     }
-    base->connexion().close();
+    base->fermer();
     return false;
 }
 
