@@ -233,6 +233,11 @@ bool Base::estOuverte() const
     return connexion().isOpen();
 }
 
+bool Base::estErreurReseau(const QSqlError& erreur) const
+{
+    return erreur.type() == QSqlError::ConnectionError || !estOuverte() || m_dialecte->estErreurReseau(erreur);
+}
+
 void Base::fermer()
 {
     // Statements prepared on the session are gone with it.

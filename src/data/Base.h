@@ -83,6 +83,11 @@ public:
     QString description() const;
     // The error of the last failed open.
     QSqlError erreurOuverture() const { return m_erreurOuverture; }
+    // Whether `erreur`, met on this connection, means the link to the
+    // database is lost: a connection error, a connection the driver closed
+    // (what runs on it afterwards fails without saying why), or what the
+    // engine reports for a lost session.
+    bool estErreurReseau(const QSqlError& erreur) const;
 
     // Prepares `sql` (or takes it from the connection's statements prepared
     // before), binds `valeurs` to its `?` markers in order and runs it.

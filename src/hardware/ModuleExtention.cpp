@@ -100,15 +100,14 @@ void ModuleExtention::DistribuerProduitEsclave()
 {
     const QString contexte = QStringLiteral("DistribuerProduitEsclave");
     Base* base = m_station.base();
-    if (!base)
+    if (!base || !connexionPrete(*base))
         return;
     const int numero = FnVeradav::LireIniInteger(m_station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("Numero Machine"), 1,
         &m_station.journal());
     QSqlQuery q = base->executer(QStringLiteral("SELECT Machine, Empl, Type FROM ModuleExtention"));
-    if (!q.isActive()) {
-        journaliser(m_station, contexte, q.lastError());
-        return;
-    }
+    if (!q.isActive())
+        return echecInterrogation(*base, contexte, q.lastError());
+    m_interrogationEnEchec = false;
     if (!q.next() || q.value(0).isNull() || q.value(0).toInt() != numero)
         return;
     const int emplacement = q.value(1).toInt();
@@ -119,11 +118,40 @@ void ModuleExtention::DistribuerProduitEsclave()
     q = base->executer(QStringLiteral("UPDATE ModuleExtention SET Machine = NULL, Empl = NULL, Type = NULL "
                                       "WHERE Machine = ? AND Empl = ? AND Type = ?"),
         { numero, emplacement, type });
-    if (!q.isActive()) {
-        journaliser(m_station, contexte, q.lastError());
-        return;
-    }
+    if (!q.isActive())
+        return echecInterrogation(*base, contexte, q.lastError());
     if (q.numRowsAffected() < 1 || !m_pilotage)
         return;
     m_pilotage(numero, emplacement, type);
+}
+
+// A connection the link took away is opened again at once, then at most
+// every DelaiReouvertureSecondes while the server stays away (an
+// unreachable server holds each attempt for its log-in time-out).
+bool ModuleExtention::connexionPrete(Base& base)
+{
+    if (base.estOuverte())
+        return true;
+    const QDateTime maintenant = m_station.horloge().maintenant();
+    if (m_prochaineReouverture.isValid() && maintenant < m_prochaineReouverture)
+        return false;
+    m_prochaineReouverture = maintenant.addSecs(DelaiReouvertureSecondes);
+    if (base.reconnecter())
+        return true;
+    if (!m_interrogationEnEchec)
+        journaliser(m_station, QStringLiteral("DistribuerProduitEsclave"), base.erreurOuverture());
+    m_interrogationEnEchec = true;
+    return false;
+}
+
+// Polled every second: one line for a run of failures, not one per poll.
+void ModuleExtention::echecInterrogation(Base& base, const QString& contexte, const QSqlError& erreur)
+{
+    if (!m_interrogationEnEchec)
+        journaliser(m_station, contexte, erreur);
+    m_interrogationEnEchec = true;
+    if (base.estErreurReseau(erreur)) {
+        base.fermer();
+        m_prochaineReouverture = {};
+    }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <functional>
 
+class Base;
+class QSqlError;
 class Station;
 
 // The extension station of a cabinet group: a second PC drives one machine
@@ -19,6 +23,8 @@ public:
     static constexpr double AttenteMaitreSecondes = 7;
     // How long the master waits for the extension to take the previous request.
     static constexpr int AttenteBoiteSecondes = 20;
+    // After a lost link the extension opens its connection again at most this often.
+    static constexpr int DelaiReouvertureSecondes = 30;
 
     explicit ModuleExtention(Station& station);
 
@@ -32,7 +38,9 @@ public:
     bool PiloterAutomateEsclave();
 
     // Extension: the pending request for this station's machine number, if
-    // any, is consumed and dispensed.
+    // any, is consumed and dispensed. The extension looks up no badge, so
+    // nothing else notices a lost link: its poll logs the first failure,
+    // closes a connection the link took away and opens it again.
     void DistribuerProduitEsclave();
 
 private:
@@ -44,7 +52,11 @@ private:
     };
 
     Depot deposer(int machine, int emplacement, int type);
+    bool connexionPrete(Base& base);
+    void echecInterrogation(Base& base, const QString& contexte, const QSqlError& erreur);
 
     Station& m_station;
     Pilotage m_pilotage;
+    bool m_interrogationEnEchec = false;
+    QDateTime m_prochaineReouverture;
 };

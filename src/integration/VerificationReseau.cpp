@@ -49,11 +49,7 @@ bool VerificationReseau::rouvrirConnexion()
 
 bool VerificationReseau::estErreurReseau(const Base* base, const QSqlError& erreur)
 {
-    if (erreur.type() == QSqlError::ConnectionError)
-        return true;
-    // The driver closes a connection whose server went away; what runs on
-    // it afterwards fails without saying why.
-    return base && (!base->estOuverte() || base->dialecte().estErreurReseau(erreur));
+    return base ? base->estErreurReseau(erreur) : erreur.type() == QSqlError::ConnectionError;
 }
 
 bool VerificationReseau::sonder() const

@@ -182,6 +182,71 @@ private slots:
         QCOMPARE(boite(maitre), QStringList { texte(machine) + QStringLiteral("|4|2") });
     }
 
+    // The extension looks up no badge: its poll is what notices a lost link.
+    // A connection the link took away is opened again at once, then at most
+    // every 30 s while the database stays away; one log line per outage.
+    void lienPerduPuisRetrouve()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        Extension extension(maitre);
+        BancDistribution& banc = extension.banc;
+        QSqlDatabase connexion = extension.partagee->connexion();
+        const QString fichier = connexion.databaseName();
+        auto lignesExtension = [&] {
+            int lignes = 0;
+            for (const QStringList& ligne : banc.dossier.erreursJournal())
+                lignes += ligne.value(1) == QLatin1String("DistribuerProduitEsclave");
+            return lignes;
+        };
+
+        extension.partagee->fermer();
+        connexion.setDatabaseName(banc.dossier.chemin(QStringLiteral("absent/EPI.db")));
+        for (int seconde = 0; seconde < 29; ++seconde) {
+            extension.interroger();
+            banc.horloge.avancer(1000);
+        }
+        QVERIFY(!extension.partagee->estOuverte());
+        QCOMPARE(lignesExtension(), 1);
+
+        // The server is back; the next attempt comes 30 s after the last one.
+        connexion.setDatabaseName(fichier);
+        maitre.sql(QStringLiteral("INSERT INTO ModuleExtention (Machine, Empl, Type) VALUES (1, 4, 2)"));
+        extension.interroger();
+        QVERIFY(!extension.partagee->estOuverte());
+        banc.horloge.avancer(1000);
+        extension.interroger();
+        QVERIFY(extension.partagee->estOuverte());
+        QCOMPARE(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")),
+            QStringList { QStringLiteral("SortieArticle(1,4,2)") });
+        QCOMPARE(boite(maitre), QStringList { QStringLiteral("NULL|NULL|NULL") });
+        QCOMPARE(lignesExtension(), 1);
+    }
+
+    // A mailbox that keeps failing is logged once per run of failures.
+    void echecsRepetesJournalisesUneFois()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        Extension extension(maitre);
+        auto lignesExtension = [&] {
+            int lignes = 0;
+            for (const QStringList& ligne : extension.banc.dossier.erreursJournal())
+                lignes += ligne.value(1) == QLatin1String("DistribuerProduitEsclave");
+            return lignes;
+        };
+        maitre.sql(QStringLiteral("ALTER TABLE ModuleExtention RENAME TO ModuleExtentionAbsente"));
+        for (int i = 0; i < 5; ++i)
+            extension.interroger();
+        QCOMPARE(lignesExtension(), 1);
+        maitre.sql(QStringLiteral("ALTER TABLE ModuleExtentionAbsente RENAME TO ModuleExtention"));
+        extension.interroger();
+        maitre.sql(QStringLiteral("ALTER TABLE ModuleExtention RENAME TO ModuleExtentionAbsente"));
+        for (int i = 0; i < 5; ++i)
+            extension.interroger();
+        QCOMPARE(lignesExtension(), 2);
+    }
+
     void alarmeConsommeeParLaDistributionSuivante()
     {
         BancDistribution banc;
