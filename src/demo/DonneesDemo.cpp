@@ -271,7 +271,7 @@ private:
                         QString::fromLatin1(a.refFournisseur), a.stock, a.prix, a.prix * 1.3, a.prix * a.stock, a.alerte,
                         m_base.date(m_maintenant.addDays(-400)), m_base.date(m_maintenant.addDays(-2)),
                         QStringLiteral("376%1").arg(a.reference, 10, 10, QLatin1Char('0')), 7,
-                        QStringLiteral("%1.jpg").arg(a.reference) }))
+                        QString::number(a.reference) }))
                 return false;
         }
         return true;
