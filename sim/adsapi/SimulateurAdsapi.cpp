@@ -75,15 +75,6 @@ void ecrireSorties(uint8_t octet)
         << std::bitset<8>(octet).to_string() << "\r\n";
 }
 
-template<typename Action>
-int32_t executer(const char* point, std::initializer_list<long> arguments, Action action)
-{
-    const int code = echecConfigure(point);
-    const int32_t resultat = code != 0 ? code : action();
-    journaliser(Journal, appel(point, arguments, resultat));
-    return resultat;
-}
-
 } // namespace
 
 extern "C" {
@@ -95,7 +86,7 @@ int32_t vovizude_version_abi(void)
 
 int32_t DRV_DeviceGetNumOfList(int16_t* nombre)
 {
-    return executer("DRV_DeviceGetNumOfList", {}, [=] {
+    return executerJournalise(Journal, "DRV_DeviceGetNumOfList", {}, [=] {
         if (!nombre)
             return ErreurParametre;
         const int reel = static_cast<int>(peripheriques().size());
@@ -106,7 +97,7 @@ int32_t DRV_DeviceGetNumOfList(int16_t* nombre)
 
 int32_t DRV_DeviceGetList(AdsPeripherique* liste, int16_t maximum, int16_t* lues)
 {
-    return executer("DRV_DeviceGetList", { maximum }, [=] {
+    return executerJournalise(Journal, "DRV_DeviceGetList", { maximum }, [=] {
         if (!liste || !lues || maximum < 0)
             return ErreurParametre;
         const std::vector<std::string> noms = peripheriques();
@@ -125,7 +116,7 @@ int32_t DRV_DeviceGetList(AdsPeripherique* liste, int16_t maximum, int16_t* lues
 
 int32_t DRV_DeviceOpen(int32_t numero, int32_t* poignee)
 {
-    return executer("DRV_DeviceOpen", { numero }, [=] {
+    return executerJournalise(Journal, "DRV_DeviceOpen", { numero }, [=] {
         if (!poignee || numero < 0 || numero >= static_cast<int32_t>(peripheriques().size()))
             return ErreurParametre;
         *poignee = BasePoignees + numero;
@@ -135,7 +126,7 @@ int32_t DRV_DeviceOpen(int32_t numero, int32_t* poignee)
 
 int32_t DRV_DeviceClose(int32_t* poignee)
 {
-    return executer("DRV_DeviceClose", { poignee ? *poignee : 0 }, [=] {
+    return executerJournalise(Journal, "DRV_DeviceClose", { poignee ? *poignee : 0 }, [=] {
         if (!poignee || !poigneeValide(*poignee))
             return ErreurPoignee;
         *poignee = 0;
@@ -145,7 +136,7 @@ int32_t DRV_DeviceClose(int32_t* poignee)
 
 int32_t DRV_DeviceGetProperty(int32_t poignee, int32_t propriete, void* valeur, uint32_t* longueur)
 {
-    return executer("DRV_DeviceGetProperty", { poignee, propriete }, [=] {
+    return executerJournalise(Journal, "DRV_DeviceGetProperty", { poignee, propriete }, [=] {
         if (!poigneeValide(poignee))
             return ErreurPoignee;
         if (!valeur || !longueur || *longueur < sizeof(int32_t))
@@ -162,7 +153,7 @@ int32_t DRV_DeviceGetProperty(int32_t poignee, int32_t propriete, void* valeur, 
 
 int32_t AdxDioGetCurrentDoPortsState(int32_t poignee, uint32_t premier, uint32_t nombre, uint8_t* octets)
 {
-    return executer("AdxDioGetCurrentDoPortsState", { poignee, premier, nombre }, [=] {
+    return executerJournalise(Journal, "AdxDioGetCurrentDoPortsState", { poignee, premier, nombre }, [=] {
         if (!poigneeValide(poignee))
             return ErreurPoignee;
         if (!octets || premier != 0 || nombre != 1)
@@ -175,7 +166,7 @@ int32_t AdxDioGetCurrentDoPortsState(int32_t poignee, uint32_t premier, uint32_t
 int32_t AdxDioWriteDoPorts(int32_t poignee, uint32_t premier, uint32_t nombre, const uint8_t* octets)
 {
     const long ecrit = octets ? *octets : -1;
-    return executer("AdxDioWriteDoPorts", { poignee, premier, nombre, ecrit }, [=] {
+    return executerJournalise(Journal, "AdxDioWriteDoPorts", { poignee, premier, nombre, ecrit }, [=] {
         if (!poigneeValide(poignee))
             return ErreurPoignee;
         if (!octets || premier != 0 || nombre != 1)

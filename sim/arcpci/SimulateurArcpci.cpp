@@ -97,15 +97,6 @@ bool carteValide(int32_t numero)
     return numero == 1;
 }
 
-template<typename Action>
-int32_t executer(const char* point, std::initializer_list<long> arguments, Action action)
-{
-    const int code = echecConfigure(point);
-    const int32_t resultat = code != 0 ? code : action();
-    journaliser(Journal, appel(point, arguments, resultat));
-    return resultat;
-}
-
 } // namespace
 
 extern "C" {
@@ -117,7 +108,7 @@ int32_t vovizude_version_abi(void)
 
 int32_t PciIB40_Init(int32_t numero)
 {
-    return executer("PciIB40_Init", { numero }, [=] {
+    return executerJournalise(Journal, "PciIB40_Init", { numero }, [=] {
         if (!carteValide(numero))
             return ErreurCarte;
         carte().initialisee = true;
@@ -127,7 +118,7 @@ int32_t PciIB40_Init(int32_t numero)
 
 int32_t PciIB40_DigGroupWrite(int32_t numero, int32_t groupe, int32_t valeur)
 {
-    return executer("PciIB40_DigGroupWrite", { numero, groupe, valeur }, [=] {
+    return executerJournalise(Journal, "PciIB40_DigGroupWrite", { numero, groupe, valeur }, [=] {
         if (!carteValide(numero))
             return ErreurCarte;
         if (!carte().initialisee)
@@ -143,7 +134,7 @@ int32_t PciIB40_DigGroupWrite(int32_t numero, int32_t groupe, int32_t valeur)
 
 int32_t PciIB40_OutputsEnable(int32_t numero, int32_t activer)
 {
-    return executer("PciIB40_OutputsEnable", { numero, activer }, [=] {
+    return executerJournalise(Journal, "PciIB40_OutputsEnable", { numero, activer }, [=] {
         if (!carteValide(numero))
             return ErreurCarte;
         if (!carte().initialisee)
@@ -155,7 +146,7 @@ int32_t PciIB40_OutputsEnable(int32_t numero, int32_t activer)
 
 int32_t PciIB40_DigBitWrite(int32_t numero, int32_t ligne, int32_t valeur)
 {
-    return executer("PciIB40_DigBitWrite", { numero, ligne, valeur }, [=] {
+    return executerJournalise(Journal, "PciIB40_DigBitWrite", { numero, ligne, valeur }, [=] {
         if (!carteValide(numero))
             return ErreurCarte;
         if (!carte().initialisee)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // Files of the station folder as a simulator sees them.
@@ -33,5 +35,17 @@ int echecConfigure(const std::string& pointEntree);
 
 // Text helpers for the call log.
 std::string appel(const std::string& pointEntree, std::initializer_list<long> arguments, long resultat);
+
+// Runs one entry point: logs the call to `journal`; the failure configured
+// for it, if any, replaces the result and the action is skipped.
+template<typename Action>
+int32_t executerJournalise(const char* journal, const char* point, std::initializer_list<long> arguments,
+    Action action)
+{
+    const int code = echecConfigure(point);
+    const int32_t resultat = code != 0 ? code : action();
+    journaliser(journal, appel(point, arguments, resultat));
+    return resultat;
+}
 
 } // namespace simulateur

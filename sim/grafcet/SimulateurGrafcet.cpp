@@ -71,17 +71,6 @@ int colonneDe(int emplacement, int type)
     return (emplacement - 1) % colonnes + 1;
 }
 
-// Logs the call; the configured failure, if any, replaces the result and
-// the action is skipped.
-template<typename Action>
-int32_t executer(const char* point, std::initializer_list<long> arguments, Action action)
-{
-    const int code = echecConfigure(point);
-    const int32_t resultat = code != 0 ? code : action();
-    journaliser(Journal, appel(point, arguments, resultat));
-    return resultat;
-}
-
 int32_t positionner(int32_t machine, int32_t emplacement, int32_t type)
 {
     ecrireIni(etat(), "Tambour", "Machine", std::to_string(machine));
@@ -121,74 +110,74 @@ int32_t vovizude_version_abi(void)
 
 int32_t init_grafcet(int32_t mode)
 {
-    return executer("init_grafcet", { mode }, [] { return 0; });
+    return executerJournalise(Journal, "init_grafcet", { mode }, [] { return 0; });
 }
 
 int32_t close_grafcet(void)
 {
-    return executer("close_grafcet", {}, [] { return 0; });
+    return executerJournalise(Journal, "close_grafcet", {}, [] { return 0; });
 }
 
 int32_t InitMoteur(void)
 {
-    return executer("InitMoteur", {}, [] { return 0; });
+    return executerJournalise(Journal, "InitMoteur", {}, [] { return 0; });
 }
 
 int32_t InitMoteurSlave(int32_t machine, int32_t type)
 {
-    return executer("InitMoteurSlave", { machine, type }, [] { return 0; });
+    return executerJournalise(Journal, "InitMoteurSlave", { machine, type }, [] { return 0; });
 }
 
 int32_t MiseEnPlaceTambour(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executer("MiseEnPlaceTambour", { machine, emplacement, type },
+    return executerJournalise(Journal, "MiseEnPlaceTambour", { machine, emplacement, type },
         [=] { return positionner(machine, emplacement, type); });
 }
 
 int32_t SortieArticle(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executer("SortieArticle", { machine, emplacement, type }, [] { return ouvrirTrappe(); });
+    return executerJournalise(Journal, "SortieArticle", { machine, emplacement, type }, [] { return ouvrirTrappe(); });
 }
 
 int32_t VerifPorteFerme(void)
 {
-    return executer("VerifPorteFerme", {}, [] { return etatTrappe(); });
+    return executerJournalise(Journal, "VerifPorteFerme", {}, [] { return etatTrappe(); });
 }
 
 int32_t lecPosColonneDEBES(void)
 {
-    return executer("lecPosColonneDEBES", {}, [] { return lireIniEntier(etat(), "Tambour", "Colonne", 0); });
+    return executerJournalise(Journal, "lecPosColonneDEBES", {}, [] { return lireIniEntier(etat(), "Tambour", "Colonne", 0); });
 }
 
 int32_t InitMotor(void)
 {
-    return executer("InitMotor", {}, [] { return 0; });
+    return executerJournalise(Journal, "InitMotor", {}, [] { return 0; });
 }
 
 int32_t DrumPosition(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executer("DrumPosition", { machine, emplacement, type },
+    return executerJournalise(Journal, "DrumPosition", { machine, emplacement, type },
         [=] { return positionner(machine, emplacement, type); });
 }
 
 int32_t OpenDoor(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executer("OpenDoor", { machine, emplacement, type }, [] { return ouvrirTrappe(); });
+    return executerJournalise(Journal, "OpenDoor", { machine, emplacement, type }, [] { return ouvrirTrappe(); });
 }
 
 int32_t CloseDoor(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executer("CloseDoor", { machine, emplacement, type }, [] { return fermerTrappe(); });
+    return executerJournalise(Journal, "CloseDoor", { machine, emplacement, type }, [] { return fermerTrappe(); });
 }
 
 int32_t CheckDoor(void)
 {
-    return executer("CheckDoor", {}, [] { return etatTrappe(); });
+    return executerJournalise(Journal, "CheckDoor", {}, [] { return etatTrappe(); });
 }
 
 int32_t raz_tpv(int32_t valeur)
 {
-    return executer("raz_tpv", { valeur }, [] { return 0; });
+    return executerJournalise(Journal, "raz_tpv", { valeur }, [] { return 0; });
 }
 
 } // extern "C"

@@ -58,15 +58,6 @@ void donneesTag(uint8_t* octets)
     }
 }
 
-template<typename Action>
-int32_t executer(const char* point, std::initializer_list<long> arguments, Action action)
-{
-    const int code = echecConfigure(point);
-    const int32_t resultat = code != 0 ? code : action();
-    journaliser(Journal, appel(point, arguments, resultat));
-    return resultat;
-}
-
 } // namespace
 
 extern "C" {
@@ -79,7 +70,7 @@ T4W_API int32_t vovizude_version_abi(void)
 int32_t T4Init(const char* port)
 {
     journaliser(Journal, std::string("T4Init port ") + (port ? port : "(null)"));
-    return executer("T4Init", {}, [=] {
+    return executerJournalise(Journal, "T4Init", {}, [=] {
         if (!port || std::strncmp(port, "COM", 3) != 0)
             return ErreurParametre;
         g_initialise = true;
@@ -89,17 +80,17 @@ int32_t T4Init(const char* port)
 
 int32_t T4ConfigurationReset(void)
 {
-    return executer("T4ConfigurationReset", {}, [] { return g_initialise ? 0 : ErreurNonInitialise; });
+    return executerJournalise(Journal, "T4ConfigurationReset", {}, [] { return g_initialise ? 0 : ErreurNonInitialise; });
 }
 
 int32_t T4SetTagDriver(uint8_t pilote)
 {
-    return executer("T4SetTagDriver", { pilote }, [] { return g_initialise ? 0 : ErreurNonInitialise; });
+    return executerJournalise(Journal, "T4SetTagDriver", { pilote }, [] { return g_initialise ? 0 : ErreurNonInitialise; });
 }
 
 int32_t T4SelectTagPW(const uint8_t* motDePasse, uint8_t* tampon1, uint8_t* tampon2)
 {
-    return executer("T4SelectTagPW", {}, [=] {
+    return executerJournalise(Journal, "T4SelectTagPW", {}, [=] {
         if (!g_initialise)
             return ErreurNonInitialise;
         if (!motDePasse || !tampon1 || !tampon2)
@@ -113,7 +104,7 @@ int32_t T4SelectTagPW(const uint8_t* motDePasse, uint8_t* tampon1, uint8_t* tamp
 
 int32_t T4ReadData(int32_t bloc, int32_t nombre, uint8_t* tampon)
 {
-    return executer("T4ReadData", { bloc, nombre }, [=] {
+    return executerJournalise(Journal, "T4ReadData", { bloc, nombre }, [=] {
         if (!g_initialise || !g_selectionne)
             return ErreurNonInitialise;
         if (!tampon || bloc < 0 || nombre < 0 || (bloc + nombre) * OctetsBloc > OctetsDonnees)
