@@ -1,56 +1,21 @@
-#include "app/ActionsStation.h"
-#include "app/AssemblageStation.h"
-#include "app/FrmPrincipal.h"
-#include "core/Afficheur.h"
-#include "core/EnregistreurAffichage.h"
-#include "core/HorlogeSysteme.h"
-#include "core/LecteurParametres.h"
-#include "core/Station.h"
-#include "cycle/ArretStation.h"
-#include "cycle/Clavier.h"
-#include "cycle/Ecran.h"
-#include "demo/DonneesDemo.h"
-#include "demo/LecteurDemo.h"
-#include "demo/PanneauSimulateur.h"
-#include "demo/PreparationDemo.h"
+#include "support/StationDemo.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 
-// The demo station as its program assembles it for one reader kind, on the
-// system clock, with the simulator panel driving the demo's reader.
-struct StationDemo
+// The demo station for one reader kind, with the simulator panel driving
+// the demo's reader.
+struct DemoLecteur : StationDemo
 {
-    explicit StationDemo(TypeLecteur type)
-        : dossier(racine.filePath(QStringLiteral("demo")))
-        , lecteur(type)
-    {
-    }
+    using StationDemo::StationDemo;
 
     bool demarrer(QString& raison)
     {
-        if (!DonneesDemo::creerDossier(dossier, &raison)
-            || !PreparationDemo::preparer(dossier, qEnvironmentVariable("VOVIZUDE_BIN"), lecteur, raison))
+        if (!preparer(raison))
             return false;
-        afficheur.ajouterSortie(&ecran);
-        station = std::make_unique<Station>(dossier, horloge, afficheur);
-        station->parametres = LecteurParametres::lire(station->cheminIni(), &station->journal());
-        bureau = std::make_unique<Ecran>(station->journal());
-        arret = std::make_unique<ArretStation>(*station, *bureau, [](int) {});
-        clavier = std::make_unique<Clavier>(*station);
-        actions = std::make_unique<ActionsStation>(*station, *arret);
-        clavier->setActions(actions.get());
-        fenetre = std::make_unique<FrmPrincipal>(*station, *clavier);
-        fenetre->setPleinEcran(false);
-        actions->setFenetre(fenetre.get());
-        panneau = std::make_unique<PanneauSimulateur>(station->dossier(), lecteur, PreparationDemo::badges(lecteur.type()));
-        assemblage = std::make_unique<AssemblageStation>(*station, *fenetre, *arret, *actions, *bureau);
+        assembler(true);
         if (assemblage->demarrer() != Demarrage::Issue::EnService) {
             raison = QStringLiteral("out of order: ") + afficheur.ligne1() + QLatin1Char('|') + afficheur.ligne2();
             return false;
@@ -69,41 +34,10 @@ struct StationDemo
         return false;
     }
 
-    // Acts from a timer while the service tick waits in its nested loops,
-    // as a person at the cabinet would.
-    void quand(std::function<bool()> condition, std::function<void()> action)
-    {
-        auto* minuterie = new QTimer(fenetre.get());
-        minuterie->setInterval(50);
-        QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, condition, action] {
-            if (!condition())
-                return;
-            minuterie->stop();
-            minuterie->deleteLater();
-            action();
-        });
-        minuterie->start();
-    }
-
     bool auRepos() const
     {
         return afficheur.ligne1() == station->catalogue.MessageAttente() && !station->cycle.DialogueEnCours;
     }
-
-    QTemporaryDir racine;
-    QString dossier;
-    LecteurDemo lecteur;
-    HorlogeSysteme horloge;
-    Afficheur afficheur;
-    EnregistreurAffichage ecran;
-    std::unique_ptr<Station> station;
-    std::unique_ptr<Ecran> bureau;
-    std::unique_ptr<ArretStation> arret;
-    std::unique_ptr<Clavier> clavier;
-    std::unique_ptr<ActionsStation> actions;
-    std::unique_ptr<FrmPrincipal> fenetre;
-    std::unique_ptr<PanneauSimulateur> panneau;
-    std::unique_ptr<AssemblageStation> assemblage;
 };
 
 } // namespace
@@ -125,7 +59,7 @@ private slots:
     {
         QFETCH(TypeLecteur, type);
         QFETCH(QString, retrait);
-        StationDemo demo(type);
+        DemoLecteur demo(type);
         QString raison;
         QVERIFY2(demo.demarrer(raison), qPrintable(raison));
         QCOMPARE(demo.station->parametres.TypeLecteurBadge, type);

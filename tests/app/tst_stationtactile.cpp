@@ -1,21 +1,9 @@
 #include "support/Capture.h"
+#include "support/StationDemo.h"
 
-#include "app/ActionsStation.h"
-#include "app/AssemblageStation.h"
-#include "app/FrmPrincipal.h"
-#include "demo/LecteurDemo.h"
-#include "demo/PreparationDemo.h"
-#include "demo/PresentateurBadges.h"
-#include "core/Afficheur.h"
-#include "core/EnregistreurAffichage.h"
-#include "core/HorlogeSysteme.h"
-#include "core/LecteurParametres.h"
-#include "core/Station.h"
-#include "cycle/ArretStation.h"
-#include "cycle/Clavier.h"
-#include "cycle/Ecran.h"
 #include "data/Base.h"
 #include "demo/DonneesDemo.h"
+#include "demo/PresentateurBadges.h"
 #include "distribution/FrmTactileHO.h"
 #include "maintenance/FrmMaintenance.h"
 #include "tools/FenNumPanne.h"
@@ -26,7 +14,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,103 +30,48 @@ class TestStationTactile : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_racine;
-    QString m_dossier;
-    std::unique_ptr<LecteurDemo> m_lecteur;
+    StationDemo m_demo;
     PresentateurBadges* m_presentateur = nullptr;
-    std::unique_ptr<HorlogeSysteme> m_horloge;
-    std::unique_ptr<Afficheur> m_afficheur;
-    EnregistreurAffichage m_ecran;
-    std::unique_ptr<Station> m_station;
-    std::unique_ptr<Ecran> m_bureau;
-    QList<int> m_fins;
-    std::unique_ptr<ArretStation> m_arret;
-    std::unique_ptr<Clavier> m_clavier;
-    std::unique_ptr<ActionsStation> m_actions;
-    std::unique_ptr<FrmPrincipal> m_fenetre;
-    std::unique_ptr<AssemblageStation> m_assemblage;
 
     bool attendreRepos()
     {
-        return QTest::qWaitFor([&] { return m_afficheur->ligne1() == m_station->catalogue.MessageAttente() && !liste(); }, 60000);
-    }
-
-    QString vus() const
-    {
-        QStringList lignes;
-        for (const auto& message : m_ecran.messages())
-            lignes << message.first + QLatin1Char('|') + message.second;
-        return lignes.join(QLatin1Char('\n'));
+        return QTest::qWaitFor([&] { return m_demo.afficheur.ligne1() == m_demo.station->catalogue.MessageAttente() && !liste(); }, 60000);
     }
 
     template<typename Fenetre>
     Fenetre* ouverte() const
     {
-        Fenetre* fenetre = m_fenetre->findChild<Fenetre*>();
+        Fenetre* fenetre = m_demo.fenetre->findChild<Fenetre*>();
         return fenetre && fenetre->isVisible() ? fenetre : nullptr;
     }
 
     FrmTactileHO* liste() const
     {
-        FrmTactileHO* formulaire = m_fenetre->findChild<FrmTactileHO*>();
+        FrmTactileHO* formulaire = m_demo.fenetre->findChild<FrmTactileHO*>();
         return formulaire && formulaire->isVisible() ? formulaire : nullptr;
-    }
-
-    // The list runs inside the service tick, in a nested event loop: the
-    // test acts on it from a timer, as a person at the screen would.
-    void quand(std::function<bool()> condition, std::function<void()> action)
-    {
-        auto* minuterie = new QTimer(this);
-        minuterie->setInterval(50);
-        connect(minuterie, &QTimer::timeout, this, [minuterie, condition, action] {
-            if (!condition())
-                return;
-            minuterie->stop();
-            minuterie->deleteLater();
-            action();
-        });
-        minuterie->start();
     }
 
     QVariant valeur(const QString& sql, const QVariantList& valeurs = {}) const
     {
-        QSqlQuery requete = m_station->base()->executer(sql, valeurs);
+        QSqlQuery requete = m_demo.station->base()->executer(sql, valeurs);
         return requete.next() ? requete.value(0) : QVariant();
     }
 
 private slots:
     void initTestCase()
     {
-        m_dossier = m_racine.filePath(QStringLiteral("demo"));
         QString raison;
-        QVERIFY2(DonneesDemo::creerDossier(m_dossier, &raison), qPrintable(raison));
-        m_lecteur = std::make_unique<LecteurDemo>(TypeLecteur::Serie);
-        m_presentateur = m_lecteur->presentateur();
-        QVERIFY2(PreparationDemo::preparer(m_dossier, qEnvironmentVariable("VOVIZUDE_BIN"), *m_lecteur, raison, true),
-            qPrintable(raison));
+        QVERIFY2(m_demo.preparer(raison, true), qPrintable(raison));
+        m_presentateur = m_demo.lecteur.presentateur();
+        m_demo.assembler();
+        QVERIFY(m_demo.station->parametres.EcranTactile);
+        QVERIFY(m_demo.station->parametres.ListeProduitDefilante);
 
-        m_horloge = std::make_unique<HorlogeSysteme>();
-        m_afficheur = std::make_unique<Afficheur>();
-        m_afficheur->ajouterSortie(&m_ecran);
-        m_station = std::make_unique<Station>(m_dossier, *m_horloge, *m_afficheur);
-        m_station->parametres = LecteurParametres::lire(m_station->cheminIni(), &m_station->journal());
-        QVERIFY(m_station->parametres.EcranTactile);
-        QVERIFY(m_station->parametres.ListeProduitDefilante);
-        m_bureau = std::make_unique<Ecran>(m_station->journal());
-        m_arret = std::make_unique<ArretStation>(*m_station, *m_bureau, [this](int code) { m_fins.append(code); });
-        m_clavier = std::make_unique<Clavier>(*m_station);
-        m_actions = std::make_unique<ActionsStation>(*m_station, *m_arret);
-        m_clavier->setActions(m_actions.get());
-        m_fenetre = std::make_unique<FrmPrincipal>(*m_station, *m_clavier);
-        m_fenetre->setPleinEcran(false);
-        m_actions->setFenetre(m_fenetre.get());
-        m_assemblage = std::make_unique<AssemblageStation>(*m_station, *m_fenetre, *m_arret, *m_actions, *m_bureau);
-
-        QCOMPARE(m_assemblage->demarrer(), Demarrage::Issue::EnService);
-        QVERIFY(!m_station->MachineEnPanne);
+        QCOMPARE(m_demo.assemblage->demarrer(), Demarrage::Issue::EnService);
+        QVERIFY(!m_demo.station->MachineEnPanne);
         // The reader's port opens at the first tick and drops what waited.
         QTest::qWait(1000);
-        capturerSiDemande(*m_fenetre, QStringLiteral("principal-tactile"));
+        capturerSiDemande(*m_demo.fenetre, QStringLiteral("principal-tactile"));
     }
 
     void badgeListeChoixLivraison()
@@ -176,18 +108,18 @@ private slots:
             QTest::mouseClick(formulaire.boutonSuivant(), Qt::LeftButton);
             QTimer::singleShot(300, this, choisir);
         };
-        quand([&] { return liste() && !liste()->designation(1)->text().isEmpty(); }, choisir);
-        quand([&] { return !m_fenetre->imageArticle()->isHidden(); }, [&] {
+        m_demo.quand([&] { return liste() && !liste()->designation(1)->text().isEmpty(); }, choisir);
+        m_demo.quand([&] { return !m_demo.fenetre->imageArticle()->isHidden(); }, [&] {
             imageVue = true;
-            capturerSiDemande(*m_fenetre, QStringLiteral("principal-image-article"));
+            capturerSiDemande(*m_demo.fenetre, QStringLiteral("principal-image-article"));
         });
         QVERIFY(m_presentateur->presenter(DonneesDemo::badge(1)));
         QVERIFY2(QTest::qWaitFor([&] { return valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes")).toLongLong() == ventes + 1; }, 30000),
-            qPrintable(vus()));
+            qPrintable(m_demo.vus()));
         QVERIFY(attendreRepos());
         QVERIFY(!choisi.isEmpty());
         QVERIFY(imageVue);
-        QVERIFY(m_fenetre->imageArticle()->isHidden());
+        QVERIFY(m_demo.fenetre->imageArticle()->isHidden());
         QCOMPARE(valeur(QStringLiteral("SELECT Designation FROM DetailVente ORDER BY NumVente DESC LIMIT 1")).toString(), choisi);
         // Its slot was emptied.
         QCOMPARE(valeur(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 JOIN ArticleEnStock "
@@ -206,9 +138,9 @@ private slots:
         const qint64 article1 = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 1")).toLongLong();
         const qint64 article2 = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 2")).toLongLong();
         QVERIFY(article1 != 0 && article2 != 0);
-        QVERIFY(m_station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoMachine = 1 AND Colonne = ? AND Etage = 1"),
+        QVERIFY(m_demo.station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoMachine = 1 AND Colonne = ? AND Etage = 1"),
             { article1, Colonne }).isActive());
-        QVERIFY(m_station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE NoMachine = 1 AND Colonne = ? AND Etage = 2"),
+        QVERIFY(m_demo.station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE NoMachine = 1 AND Colonne = ? AND Etage = 2"),
             { Colonne }).isActive());
         const auto stock = [this](qint64 reference) {
             return valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toLongLong();
@@ -226,7 +158,7 @@ private slots:
         bool consoleVue = false;
         bool manuelVu = false;
         bool parcouru = false;
-        quand([&] { return ouverte<FrmMaintenance>() != nullptr; }, [&] {
+        m_demo.quand([&] { return ouverte<FrmMaintenance>() != nullptr; }, [&] {
             FrmMaintenance& f = *ouverte<FrmMaintenance>();
             capturerSiDemande(f, QStringLiteral("maintenance-station"));
             QTest::mouseClick(f.Command2(), Qt::LeftButton);
@@ -240,14 +172,14 @@ private slots:
             valide = f.messagePanneau()->text() == QStringLiteral("Opération effectuée ");
             QTest::mouseClick(f.Command5(), Qt::LeftButton);
             QTest::mouseClick(f.LabelMenuExpert(), Qt::LeftButton);
-            quand([&] { return ouverte<debesGestX>() != nullptr; }, [&] {
+            m_demo.quand([&] { return ouverte<debesGestX>() != nullptr; }, [&] {
                 debesGestX& console = *ouverte<debesGestX>();
                 consoleVue = console.lectureActive();
                 capturerSiDemande(console, QStringLiteral("console-station"));
                 QTest::mouseClick(console.bouton(QStringLiteral("closePcib")), Qt::LeftButton);
             });
             QTest::mouseClick(f.Command8(), Qt::LeftButton);
-            quand([&] { return ouverte<FenNumPanne>() && ouverte<FenNumPanne>()->List1()->count() > 0; }, [&] {
+            m_demo.quand([&] { return ouverte<FenNumPanne>() && ouverte<FenNumPanne>()->List1()->count() > 0; }, [&] {
                 FenNumPanne& manuel = *ouverte<FenNumPanne>();
                 manuelVu = true;
                 capturerSiDemande(manuel, QStringLiteral("manuel-station"));
@@ -258,7 +190,7 @@ private slots:
             QTest::mouseClick(f.Command7(), Qt::LeftButton);
         });
         QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
-        QVERIFY2(QTest::qWaitFor([&] { return parcouru; }, 30000), qPrintable(vus()));
+        QVERIFY2(QTest::qWaitFor([&] { return parcouru; }, 30000), qPrintable(m_demo.vus()));
         QVERIFY(attendreRepos());
         QVERIFY(!ouverte<FrmMaintenance>());
         QVERIFY(valide);
