@@ -28,13 +28,6 @@ int nombre(const QSqlQuery& ligne, const char* colonne)
     return ligne.value(QLatin1String(colonne)).toInt();
 }
 
-// Databases older than the lookup procedure are read through the view.
-int versionSchema(const Base& base)
-{
-    QSqlQuery info = base.executer(QStringLiteral("SELECT VD FROM InfoSociete"));
-    return info.next() ? MiseAJourSchema::versionDe(info.value(0).toString()) : MiseAJourSchema::VersionCible;
-}
-
 } // namespace
 
 Identification::Identification(Station& station, const FormatBadge& format, VerificationReseau* reseau)
@@ -72,7 +65,7 @@ QString Identification::chercherBadge(const QString& badge)
         erreurBase(QStringLiteral("BadgeIndentifie"), base ? base->erreurOuverture() : QSqlError());
         return {};
     }
-    QSqlQuery ligne = versionSchema(*base) < MiseAJourSchema::VersionCible
+    QSqlQuery ligne = schemaAncien(*base)
         ? base->executer(QStringLiteral("SELECT ") + ColonnesVue + QStringLiteral(" FROM GrUtilisateur WHERE NoBadge = ?"), { badge })
         : base->BadgeIndentifie(badge);
     if (!ligne.isActive()) {
@@ -92,6 +85,19 @@ QString Identification::chercherBadge(const QString& badge)
             Langue::ChargerLangue(m_station, langue);
     }
     return reponse;
+}
+
+// Databases older than the lookup procedure are read through the view. A
+// schema version only goes up: once seen current, it is not read again.
+bool Identification::schemaAncien(const Base& base)
+{
+    if (m_schemaCourant)
+        return false;
+    QSqlQuery info = base.executer(QStringLiteral("SELECT VD FROM InfoSociete"));
+    if (!info.next())
+        return false;
+    m_schemaCourant = MiseAJourSchema::versionDe(info.value(0).toString()) >= MiseAJourSchema::VersionCible;
+    return !m_schemaCourant;
 }
 
 QString Identification::lireUtilisateur(const QSqlQuery& ligne, const QString& valeur, Cle cle)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Base;
 class FormatBadge;
 class QSqlError;
 class QSqlQuery;
@@ -39,6 +40,7 @@ private:
     };
 
     QString chercherBadge(const QString& badge);
+    bool schemaAncien(const Base& base);
     QString lireUtilisateur(const QSqlQuery& ligne, const QString& valeur, Cle cle);
     bool accesMachine(const QString& autorisees) const;
     bool enregistrerAutomatiquement(const QString& badge);
@@ -47,4 +49,5 @@ private:
     Station& m_station;
     const FormatBadge& m_format;
     VerificationReseau* m_reseau;
+    bool m_schemaCourant = false;
 };
