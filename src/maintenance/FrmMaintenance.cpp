@@ -161,6 +161,19 @@ void FrmMaintenance::construire()
     m_panneau->hide();
 }
 
+// A numbered column or floor button; its place is kept while hidden so the
+// panel does not move when a cabinet has fewer of them.
+QPushButton* FrmMaintenance::boutonPanneau(QWidget* panneau, const QString& nom, int numero)
+{
+    auto* bouton = new QPushButton(QString::number(numero), panneau);
+    bouton->setObjectName(nom);
+    bouton->setFocusPolicy(Qt::NoFocus);
+    QSizePolicy politique = bouton->sizePolicy();
+    politique.setRetainSizeWhenHidden(true);
+    bouton->setSizePolicy(politique);
+    return bouton;
+}
+
 QFrame* FrmMaintenance::construirePanneau()
 {
     auto* panneau = new QFrame(this);
@@ -175,12 +188,7 @@ QFrame* FrmMaintenance::construirePanneau()
     auto* grille = new QGridLayout;
     grille->setSpacing(6);
     for (int c = 1; c <= ColonnesMax; ++c) {
-        auto* bouton = new QPushButton(QString::number(c), panneau);
-        bouton->setObjectName(QStringLiteral("Colonne"));
-        bouton->setFocusPolicy(Qt::NoFocus);
-        QSizePolicy politique = bouton->sizePolicy();
-        politique.setRetainSizeWhenHidden(true);
-        bouton->setSizePolicy(politique);
+        auto* bouton = boutonPanneau(panneau, QStringLiteral("Colonne"), c);
         connect(bouton, &QPushButton::clicked, this, [this, c] { choisirColonne(c); });
         grille->addWidget(bouton, (c - 1) / ColonnesParLigne, (c - 1) % ColonnesParLigne);
         m_colonnes.append(bouton);
@@ -193,12 +201,7 @@ QFrame* FrmMaintenance::construirePanneau()
     auto* etages = new QHBoxLayout;
     etages->setSpacing(6);
     for (int f = 1; f <= EtagesMax; ++f) {
-        auto* bouton = new QPushButton(QString::number(f), panneau);
-        bouton->setObjectName(QStringLiteral("Etage"));
-        bouton->setFocusPolicy(Qt::NoFocus);
-        QSizePolicy politique = bouton->sizePolicy();
-        politique.setRetainSizeWhenHidden(true);
-        bouton->setSizePolicy(politique);
+        auto* bouton = boutonPanneau(panneau, QStringLiteral("Etage"), f);
         bouton->setProperty(ProprieteTag, QString::number(f));
         connect(bouton, &QPushButton::clicked, this, [this, f] { basculerEtage(f); });
         etages->addWidget(bouton);

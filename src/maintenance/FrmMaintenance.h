@@ -77,6 +77,7 @@ protected:
 private:
     void construire();
     QFrame* construirePanneau();
+    static QPushButton* boutonPanneau(QWidget* panneau, const QString& nom, int numero);
     void charger();
     void activer();
     void rafraichirTaux();
