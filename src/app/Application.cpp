@@ -13,6 +13,7 @@
 #include "core/HorlogeSysteme.h"
 #include "core/JournalErreurs.h"
 #include "core/LecteurParametres.h"
+#include "core/MesureBlocages.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
@@ -36,6 +37,8 @@ namespace {
 
 // Lets the window paint its idle screen before a capture.
 constexpr int DelaiCaptureMs = 700;
+// With --verbose, a GUI-thread stall this long is reported as it ends.
+constexpr qint64 BlocageSignaleMs = 100;
 
 struct Options
 {
@@ -171,6 +174,22 @@ int executerSansFenetre(int argc, char* argv[])
     return CommandesErp::executer(dossier, CommandesErp::Commande::RenvoyerIDoc);
 }
 
+// --verbose: the stall meter on the GUI thread, each long stall as it
+// ends, the longest one at exit.
+std::unique_ptr<MesureBlocages> mesurerBlocages(bool verbeux)
+{
+    if (!verbeux)
+        return nullptr;
+    auto mesure = std::make_unique<MesureBlocages>();
+    mesure->setSeuilSignalementMs(BlocageSignaleMs);
+    QObject::connect(mesure.get(), &MesureBlocages::blocageSignale, mesure.get(),
+        [](qint64 dureeMs) { qCInfo(diagApp) << "GUI thread stalled for" << dureeMs << "ms"; });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, mesure.get(), [mesure = mesure.get()] {
+        qCInfo(diagApp) << "longest GUI thread stall:" << mesure->plusLongBlocageMs() << "ms";
+    });
+    return mesure;
+}
+
 void planifierCapture(FrmPrincipal& fenetre, const QString& fichier)
 {
     QTimer::singleShot(DelaiCaptureMs, &fenetre, [&fenetre, fichier] {
@@ -205,6 +224,7 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
         }
     }
 
+    const std::unique_ptr<MesureBlocages> mesure = mesurerBlocages(parser.isSet(options.verbeux));
     HorlogeSysteme horloge;
     Afficheur afficheur;
     Station station(dossier, horloge, afficheur);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -136,6 +137,21 @@ private slots:
         QImage capture(image);
         QVERIFY(!capture.isNull());
         QVERIFY(capture.width() >= 800 && capture.height() >= 600);
+    }
+
+    // The stall meter runs on the real program's GUI thread with --verbose only.
+    void verboseMesureLesBlocages()
+    {
+        DossierStation dossier;
+        const QString demo = dossier.chemin(QStringLiteral("demo"));
+        const QString image = dossier.chemin(QStringLiteral("station.png"));
+        const QRegularExpression bilan(QStringLiteral("longest GUI thread stall: \\d+ ms"));
+        const Resultat bavard = lancer({ QStringLiteral("--demo"), demo, QStringLiteral("--capture"), image, QStringLiteral("--verbose") });
+        QCOMPARE(bavard.code, 0);
+        QVERIFY2(bavard.erreurs.contains(bilan), qPrintable(bavard.erreurs.right(2000)));
+        const Resultat silencieux = lancer({ QStringLiteral("--demo"), demo, QStringLiteral("--capture"), image });
+        QCOMPARE(silencieux.code, 0);
+        QVERIFY(!silencieux.erreurs.contains(bilan));
     }
 
     void demoGardeUnDossierExistant()
