@@ -24,7 +24,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/automat.ini DESTINATION ${CMAKE_IN
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/vovizude@.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian wants the changelog and the manual page compressed, without a time stamp.
+# Debian wants the changelog and the manual page compressed, without a time
+# stamp; the manual page gets the project's version.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/vovizude.1 ${CMAKE_BINARY_DIR}/packaging/vovizude.1 @ONLY)
 foreach(fichier changelog vovizude.1)
     if(fichier STREQUAL changelog)
         set(destination ${CMAKE_INSTALL_DOCDIR})
@@ -34,7 +37,7 @@ foreach(fichier changelog vovizude.1)
     install(CODE "
         set(dossier \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
         file(MAKE_DIRECTORY \"\${dossier}\")
-        execute_process(COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/${fichier}
+        execute_process(COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/packaging/${fichier}
             OUTPUT_FILE \"\${dossier}/${fichier}.gz\" COMMAND_ERROR_IS_FATAL ANY)
     ")
 endforeach()

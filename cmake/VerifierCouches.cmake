@@ -2,7 +2,7 @@
 # headers and those of lower folders. Run as
 #   cmake -DSOURCES=<src folder> -P VerifierCouches.cmake
 # Fails with one line per offending include.
-set(couches core data peripherals hardware integration cycle distribution tools maintenance demo app)
+include(${CMAKE_CURRENT_LIST_DIR}/Couches.cmake)
 
 if(NOT IS_DIRECTORY "${SOURCES}")
     message(FATAL_ERROR "VerifierCouches: no source folder '${SOURCES}'")
@@ -17,7 +17,7 @@ foreach(fichier IN LISTS fichiers)
     string(REGEX MATCH "^[^/]+" dossier "${fichier}")
     list(FIND couches "${dossier}" rang)
     if(rang LESS 0)
-        list(APPEND fautes "${dossier}/ has no place in the layer order (cmake/VerifierCouches.cmake)")
+        list(APPEND fautes "${dossier}/ has no place in the layer order (cmake/Couches.cmake)")
         continue()
     endif()
     file(STRINGS "${SOURCES}/${fichier}" inclusions REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][a-z]+/")

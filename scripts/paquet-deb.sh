@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build in build/ (CPack). As root it then
-# installs it with dpkg, runs the installed program's --help and removes it.
+# Builds the Debian package from a build folder (CPack; default build/). As
+# root it then installs it with dpkg, runs the installed program's --help and
+# removes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rm -rf build/paquet
-(cd build && cpack -G DEB -B paquet >/dev/null)
-deb=$(ls build/paquet/vovizude_*.deb)
+construction=${1:-build}
+rm -rf "$construction/paquet"
+(cd "$construction" && cpack -G DEB -B paquet >/dev/null)
+deb=$(ls "$construction"/paquet/vovizude_*.deb)
 echo "Debian package: $deb"
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
 dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}'

@@ -6,7 +6,6 @@
 #include "app/CommandesErp.h"
 #include "app/SignauxArret.h"
 #include "app/FrmPrincipal.h"
-#include "app/SignauxArret.h"
 #include "core/Afficheur.h"
 #include "core/Diagnostic.h"
 #include "core/FnVeradav.h"
@@ -202,7 +201,7 @@ void planifierCapture(FrmPrincipal& fenetre, const QString& fichier)
 
 int executerStation(QApplication& application, const QString& dossier, const QCommandLineParser& parser, const Options& options)
 {
-    // Step 3 of the start-up: a second station on the same folder ends at once, silently.
+    // Before anything else is opened: a second station on the same folder ends at once, silently.
     InstanceUnique instance(dossier);
     if (!instance.acquerir())
         return 0;

@@ -4,8 +4,9 @@
 class Application
 {
 public:
-    // major.minor.revision, shown on the main window's status line.
-    static constexpr const char* Version = "1.0.0";
+    // major.minor.revision, shown on the main window's status line; the
+    // build takes it from the package's changelog.
+    static constexpr const char* Version = VOVIZUDE_VERSION;
 
     static int executer(int argc, char* argv[]);
 };

@@ -129,7 +129,7 @@ private slots:
         Banc banc(parametres);
         banc.fenetre->show();
 
-        QCOMPARE(banc.texte("Label4_0"), QStringLiteral("Version: 1.0.0  - Base: 011"));
+        QCOMPARE(banc.texte("Label4_0"), QStringLiteral("Version: " VOVIZUDE_VERSION "  - Base: 011"));
         QCOMPARE(banc.texte("Label4_1"), QStringLiteral("Machine No: %1 - Nbre Machine: %2").arg(numeroMachine).arg(nbMachine));
         QTEST(banc.label("Label4_0")->isVisible(), "versionVisible");
         QTEST(banc.label("Label4_1")->isVisible(), "machineVisible");
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(banc.label("Label4_1")->isVisible());
         QCOMPARE(banc.texte("Label4_1"), QStringLiteral("Machine No: 3 - Nbre Machine: 4"));
         banc.fenetre->afficherStatut(2, QStringLiteral("hors tableau"));
-        QCOMPARE(banc.texte("Label4_0"), QStringLiteral("Version: 1.0.0  - Base: 011"));
+        QCOMPARE(banc.texte("Label4_0"), QStringLiteral("Version: " VOVIZUDE_VERSION "  - Base: 011"));
 
         QCOMPARE(banc.label("Label3")->property("allume"), QVariant(false));
         banc.fenetre->allumerLampe();
