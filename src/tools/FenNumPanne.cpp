@@ -1,14 +1,13 @@
 #include "tools/FenNumPanne.h"
 
+#include "core/FonctionUtilitaires.h"
 #include "core/Horloge.h"
 #include "core/Minuterie.h"
 #include "core/Station.h"
 #include "tools/EtatsAutomate.h"
 #include "tools/JournalPannes.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -87,40 +86,18 @@ FenNumPanne::FenNumPanne(Station& station, QWidget* parent)
     connect(m_quitter, &QPushButton::clicked, this, &QWidget::close);
     connect(m_monter, &QPushButton::clicked, this, [this] { deplacer(-1); });
     connect(m_descendre, &QPushButton::clicked, this, [this] { deplacer(1); });
+    for (QPushButton* bouton : { m_trouver, m_monter, m_descendre })
+        connect(bouton, &QPushButton::clicked, this, &FenNumPanne::activite);
+    connect(m_code, &QLineEdit::textEdited, this, &FenNumPanne::activite);
+    connect(m_liste, &QListWidget::itemPressed, this, &FenNumPanne::activite);
     m_suivi->setInterval(SuiviMs);
     connect(m_suivi, &Minuterie::tic, this, &FenNumPanne::suivreSelection);
-}
-
-QString FenNumPanne::trouverFichier(const QString& dossier, const QStringList& elements)
-{
-    QString courant = QDir(dossier).absolutePath();
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const bool dernier = i + 1 == elements.size();
-        const QDir repertoire(courant);
-        const QString exact = repertoire.filePath(elements[i]);
-        const QFileInfo info(exact);
-        if (dernier ? info.isFile() : info.isDir()) {
-            courant = exact;
-            continue;
-        }
-        const auto filtre = dernier ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot;
-        QString trouve;
-        for (const QString& nom : repertoire.entryList(filtre)) {
-            if (nom.compare(elements[i], Qt::CaseInsensitive) == 0) {
-                trouve = repertoire.filePath(nom);
-                break;
-            }
-        }
-        if (trouve.isEmpty())
-            return {};
-        courant = trouve;
-    }
-    return courant;
 }
 
 void FenNumPanne::ouverture()
 {
     m_derniereSelection = -5;
+    m_etatsAbsentsSignales = false;
     if (!chargerManuel() || !chargerJournal())
         return;
     m_suivi->start();
@@ -134,7 +111,7 @@ void FenNumPanne::closeEvent(QCloseEvent* evenement)
 
 bool FenNumPanne::chargerManuel()
 {
-    const QString fichier = trouverFichier(m_station.dossier(), { QLatin1String(DossierManuel), QStringLiteral("panne.mdb") });
+    const QString fichier = FonctionUtilitaires::cheminSansCasse(m_station.dossier(), { QLatin1String(DossierManuel), QStringLiteral("panne.mdb") });
     if (fichier.isEmpty()) {
         fermerApres(QStringLiteral("Manuel de pannes absent"));
         return false;
@@ -149,7 +126,7 @@ bool FenNumPanne::chargerManuel()
 
 bool FenNumPanne::chargerJournal()
 {
-    const QString fichier = trouverFichier(m_station.dossier(), { QStringLiteral("panne.txt") });
+    const QString fichier = FonctionUtilitaires::cheminSansCasse(m_station.dossier(), { QStringLiteral("panne.txt") });
     if (fichier.isEmpty()) {
         fermerApres(QStringLiteral("Aucune panne enregistrée"));
         return false;
@@ -174,9 +151,17 @@ void FenNumPanne::fermerApres(const QString& raison)
 
 int FenNumPanne::rechercherEtape(int code)
 {
-    const QString fichier = trouverFichier(m_station.dossier(), { QLatin1String(DossierManuel), QStringLiteral("grafcvar.h") });
-    if (fichier.isEmpty())
+    const QString fichier = FonctionUtilitaires::cheminSansCasse(m_station.dossier(), { QLatin1String(DossierManuel), QStringLiteral("grafcvar.h") });
+    if (fichier.isEmpty()) {
+        // Without the state file no code can be found: said on screen each
+        // time, logged once per opening.
+        const QString raison = QStringLiteral("grafcvar.h absent du dossier \"%1\"").arg(QLatin1String(DossierManuel));
+        m_message->setText(raison);
+        if (!m_etatsAbsentsSignales)
+            m_station.journal().EcrireErreur(ContexteRecherche, raison);
+        m_etatsAbsentsSignales = true;
         return EtatsAutomate::NonTrouve;
+    }
     const EtatsAutomate::Recherche recherche = EtatsAutomate::rechercher(lireTout(fichier), code);
     m_message->setText(recherche.erreur);
     if (!recherche.erreur.isEmpty())
@@ -186,10 +171,18 @@ int FenNumPanne::rechercherEtape(int code)
 
 void FenNumPanne::Trouver()
 {
-    bool ok = false;
-    const int code = m_code->text().toInt(&ok);
-    if (!ok)
+    const QString texte = m_code->text().trimmed();
+    if (texte.isEmpty())
         return;
+    bool ok = false;
+    const int code = texte.toInt(&ok);
+    // A log entry whose code is not a number finds nothing: the previous
+    // fault's texts must not stay on screen as if they were its own.
+    if (!ok || code < 0) {
+        m_message->setText(QStringLiteral("Code de panne illisible : %1").arg(texte));
+        afficherNonTrouve();
+        return;
+    }
     const int etape = rechercherEtape(code);
     const ManuelPannes::Etape* ligne = etape == EtatsAutomate::NonTrouve ? nullptr : m_manuel.trouver(etape);
     if (!ligne) {

@@ -37,13 +37,15 @@ public:
     QLabel* labelStatut() const { return m_statut; }
     QLabel* labelRelais() const { return m_relais; }
     QLabel* labelCapteurs() const { return m_capteurs; }
-
-    // A file below the station folder, its folder and file names matched
-    // without regard to case; empty when there is none.
-    static QString trouverFichier(const QString& dossier, const QStringList& elements);
+    // Why a search found nothing, or why the window is closing.
+    QLabel* labelMessage() const { return m_message; }
 
 public slots:
     void Trouver();
+
+signals:
+    // The technician used the window: the maintenance screen restarts its inactivity.
+    void activite();
 
 protected:
     void ouverture() override;
@@ -60,6 +62,7 @@ private:
     Station& m_station;
     ManuelPannes m_manuel;
     int m_derniereSelection = -5;
+    bool m_etatsAbsentsSignales = false;
     Minuterie* m_suivi;
 
     QListWidget* m_liste;

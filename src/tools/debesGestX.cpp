@@ -22,6 +22,9 @@ constexpr std::array<std::array<int, 4>, 14> Adresses { {
     { 1, 1, 0, 0 }, { 0, 0, 1, 0 }, { 1, 0, 1, 0 }, { 0, 1, 1, 0 }, { 1, 1, 1, 0 }, { 0, 0, 0, 1 },
 } };
 constexpr int PremiereLigneAdresse = 10;
+// Output groups 0 to 4 (lines 0 to 39), eight lines each, all released.
+constexpr int GroupeMax = 4;
+constexpr int GroupeRelache = 255;
 
 constexpr int EntreeSecuritePorte = 16;
 constexpr std::array<int, 13> EntreesTrappes { 18, 19, 20, 21, 31, 32, 33, 34, 35, 36, 37, 22, 23 };
@@ -238,7 +241,27 @@ void debesGestX::ouverture()
 void debesGestX::closeEvent(QCloseEvent* evenement)
 {
     m_lecture->stop();
+    rendreCarte();
     FenetreModale::closeEvent(evenement);
+}
+
+// However the console closes (its button, the maintenance screen's
+// inactivity, the station stopping), nothing it drove stays driven, so an
+// unattended cabinet never keeps its drum turning: every output goes back
+// to released, as the opening left them, a group at a time so that the
+// hatch address never passes through another hatch's code (COFP, in the
+// first group, is off before the address changes), and the outputs this
+// console switched on are switched off again.
+void debesGestX::rendreCarte()
+{
+    if (m_lignesEcrites || m_sortiesActivees) {
+        for (int groupe = 0; groupe <= GroupeMax; ++groupe)
+            m_carte.PciIB40_DigGroupWrite(Carte, groupe, GroupeRelache);
+    }
+    if (m_sortiesActivees)
+        m_carte.PciIB40_OutputsEnable(Carte, 0);
+    m_lignesEcrites = false;
+    m_sortiesActivees = false;
 }
 
 // All outputs released, then driven. The status box shows "OK" after each
@@ -251,15 +274,21 @@ bool debesGestX::initialiserCarte()
     };
     if (!etape(m_carte.PciIB40_Init(Carte)))
         return false;
-    for (int groupe = 0; groupe <= 4; ++groupe) {
-        if (!etape(m_carte.PciIB40_DigGroupWrite(Carte, groupe, 255)))
+    for (int groupe = 0; groupe <= GroupeMax; ++groupe) {
+        if (!etape(m_carte.PciIB40_DigGroupWrite(Carte, groupe, GroupeRelache)))
             return false;
     }
-    return etape(m_carte.PciIB40_OutputsEnable(Carte, 1));
+    m_sortiesActivees = etape(m_carte.PciIB40_OutputsEnable(Carte, 1));
+    return m_sortiesActivees;
 }
 
+// A handler that was waiting when the console closed writes nothing more:
+// the outputs stay as the closing left them.
 void debesGestX::ecrire(int ligne, int valeur)
 {
+    if (!isVisible())
+        return;
+    m_lignesEcrites = true;
     m_dernierStatut = m_carte.PciIB40_DigBitWrite(Carte, ligne, valeur);
 }
 

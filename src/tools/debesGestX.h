@@ -82,6 +82,7 @@ private:
     void relacher(int n);
     void ecrireAdresse(int n);
     void ecrire(int ligne, int valeur);
+    void rendreCarte();
     bool trappeActive() const;
     void attendre(int ms);
     void lireEntrees();
@@ -92,6 +93,10 @@ private:
     Minuterie* m_lecture;
     int m_trappes = 7;
     bool m_carteInitialisee = false;
+    // What to undo on closing: whether this console wrote a line, and
+    // whether it switched the card's outputs on.
+    bool m_lignesEcrites = false;
+    bool m_sortiesActivees = false;
     int32_t m_dernierStatut = CarteArcPci::Succes;
 
     QList<LigneSimple> m_lignes;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -53,12 +54,15 @@ struct Console
     Station station { dossier.dossier(), horloge, afficheur };
 };
 
-// Runs the console, plays `actions` while it is open, then closes it
-// (even when a check failed in them).
+// Runs the console, plays `actions` while it is open, then closes it once
+// they are over (even when a check failed in them): the console writes
+// nothing once closed, and buttons with pauses let virtual time pass.
 void jouer(Console& console, debesGestX& fenetre, const std::function<void()>& actions)
 {
-    console.horloge.programmer(50, actions);
-    console.horloge.programmer(50, [&] { fenetre.close(); });
+    console.horloge.programmer(50, [&] {
+        const auto fermer = qScopeGuard([&] { fenetre.close(); });
+        actions();
+    });
     fenetre.executer();
 }
 
@@ -212,6 +216,48 @@ private slots:
             QCOMPARE(console.sorties().mid(7, 2), QByteArray("11"));
             QVERIFY(fenetre.bouton(QStringLiteral("CmdCOFP"))->isEnabled());
         });
+    }
+
+    // However the console closes, every output it drove is released and
+    // the outputs it switched on are switched off: the drum stops, COFP and
+    // the hatch address drop. A button still waiting when the console
+    // closes writes nothing more.
+    void fermetureRendLaCarte_data()
+    {
+        QTest::addColumn<QString>("fermeture");
+        QTest::newRow("its button") << "bouton";
+        QTest::newRow("closed from outside") << "dehors";
+        QTest::newRow("closed while a button waits") << "pendant";
+    }
+    void fermetureRendLaCarte()
+    {
+        QFETCH(QString, fermeture);
+        Console console;
+        debesGestX fenetre(console.station);
+        console.horloge.programmer(50, [&] {
+            cliquer(fenetre.bouton(QStringLiteral("m1ma")));
+            cliquer(fenetre.bouton(QStringLiteral("m1le")));
+            cliquer(fenetre.CmDP(4));
+            QCOMPARE(console.sorties(), QByteArray("11101010110011"));
+            if (fermeture == QLatin1String("bouton")) {
+                cliquer(fenetre.bouton(QStringLiteral("closePcib")));
+                return;
+            }
+            if (fermeture == QLatin1String("dehors")) {
+                fenetre.close();
+                return;
+            }
+            cliquer(fenetre.Command1(4));
+            cliquer(fenetre.bouton(QStringLiteral("CmdAllDoor")));
+            // "Tout Fermé" waits 0.3 s then 0.1 s before it drives line 8.
+            console.horloge.programmer(100, [&] { fenetre.close(); });
+            cliquer(fenetre.bouton(QStringLiteral("Command2")));
+        });
+        fenetre.executer();
+        QVERIFY(!fenetre.isVisible());
+        QCOMPARE(console.sorties(), QByteArray("11111111111111"));
+        const QList<QByteArray> appels = console.dossier.lire(QStringLiteral("arcpci.log")).trimmed().split('\n');
+        QVERIFY2(appels.last().contains("PciIB40_OutputsEnable(1, 0)"), appels.last().constData());
     }
 
     void entrees()

@@ -213,6 +213,51 @@ private slots:
         fenetre.executer();
     }
 
+    // An entry of the log whose code is not digits finds nothing: the
+    // previous fault's texts go, they are not shown as its own.
+    void entreeSansCodeNumerique()
+    {
+        Manuel manuel;
+        manuel.dossier.ecrire(QStringLiteral("panne.txt"), Journal + "Mon Mar  2 09:30:00 2026\r\nE?12 unknown\r\n");
+        FenNumPanne fenetre(manuel.station);
+        manuel.horloge.programmer(200, [&] { fenetre.List1()->setCurrentRow(2); });
+        manuel.horloge.programmer(400, [&] {
+            QCOMPARE(fenetre.labelCommentaires()->text(), QStringLiteral("Tambour bloqué"));
+            fenetre.List1()->setCurrentRow(0);
+        });
+        manuel.horloge.programmer(600, [&] {
+            QCOMPARE(fenetre.Text1()->text(), QStringLiteral("E?12"));
+            QCOMPARE(fenetre.labelEtape()->text(), QStringLiteral("Not found"));
+            QCOMPARE(fenetre.labelCommentaires()->text(), QString());
+            QCOMPARE(fenetre.labelStatut()->text(), QString());
+            QCOMPARE(fenetre.labelRelais()->text(), QString());
+            QCOMPARE(fenetre.labelCapteurs()->text(), QString());
+            QVERIFY(fenetre.labelMessage()->text().contains(QLatin1String("E?12")));
+            fenetre.close();
+        });
+        fenetre.executer();
+    }
+
+    // Without the state file every code is "Not found": the window says
+    // why each time and the log has one line for the opening.
+    void etatsAbsents()
+    {
+        Manuel manuel;
+        QVERIFY(QFile::remove(manuel.dossier.chemin(QStringLiteral("Manuel Panne/grafcvar.h"))));
+        FenNumPanne fenetre(manuel.station);
+        manuel.horloge.programmer(100, [&] {
+            for (const QString& code : { QStringLiteral("345"), QStringLiteral("7") }) {
+                fenetre.Text1()->setText(code);
+                QTest::mouseClick(fenetre.Command1(), Qt::LeftButton);
+                QCOMPARE(fenetre.labelEtape()->text(), QStringLiteral("Not found"));
+                QVERIFY2(fenetre.labelMessage()->text().contains(QLatin1String("grafcvar.h")), qPrintable(fenetre.labelMessage()->text()));
+            }
+            fenetre.close();
+        });
+        fenetre.executer();
+        QCOMPARE(manuel.erreurs(), QStringList { QStringLiteral("fennumpanne Find") });
+    }
+
     void fichiersManquants_data()
     {
         QTest::addColumn<QString>("aEffacer");
