@@ -11,6 +11,7 @@ struct EtatCycle
     bool DialogueEnCours = false; // keys are echoed on the display
     bool TraitementEnCours = false; // service ticks do nothing
     QString DernierBadge;
+    QString BadgeMaintenance; // who is in the maintenance menu, while it is open
     int CompteurInactiviteClavier = 0;
 
     // Last dispense, for the reopen follow-up.

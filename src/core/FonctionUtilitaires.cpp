@@ -2,6 +2,8 @@
 
 #include "core/JournalErreurs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -55,6 +57,33 @@ QString SupprimerEspaces(const QString& texte)
 {
     QString resultat = texte;
     return resultat.remove(QLatin1Char(' '));
+}
+
+QString cheminSansCasse(const QString& dossier, const QStringList& elements)
+{
+    QString courant = QDir(dossier).absolutePath();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const bool dernier = i + 1 == elements.size();
+        const QDir repertoire(courant);
+        const QString exact = repertoire.filePath(elements[i]);
+        const QFileInfo info(exact);
+        if (dernier ? info.isFile() : info.isDir()) {
+            courant = exact;
+            continue;
+        }
+        const auto filtre = dernier ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot;
+        QString trouve;
+        for (const QString& nom : repertoire.entryList(filtre)) {
+            if (nom.compare(elements[i], Qt::CaseInsensitive) == 0) {
+                trouve = repertoire.filePath(nom);
+                break;
+            }
+        }
+        if (trouve.isEmpty())
+            return {};
+        courant = trouve;
+    }
+    return courant;
 }
 
 } // namespace FonctionUtilitaires

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class JournalErreurs;
@@ -20,5 +21,10 @@ QString NullVersChaine(const QVariant& valeur);
 double NullVersNombre(const QVariant& valeur);
 // The text with every blank (character 32) removed.
 QString SupprimerEspaces(const QString& texte);
+// The file `dossier`/`elements`[0]/.../`elements`[n-1], each folder and the
+// file matched without regard to case (files copied from a Windows site
+// keep whatever case they had there); the exact spelling is tried first.
+// Empty when there is none.
+QString cheminSansCasse(const QString& dossier, const QStringList& elements);
 
 } // namespace FonctionUtilitaires

@@ -283,7 +283,7 @@ QString BoucleService::saisieMatricule(Suite& suite)
     }
     if (identification->BadgeMaintenance(saisie)) {
         cycle.viderSaisies();
-        ouvrirMaintenance();
+        ouvrirMaintenance(saisie);
         return {};
     }
     // Digits beyond the length of a badge cannot make a staff number any more.
@@ -333,7 +333,7 @@ void BoucleService::cycleVente(const QString& trame)
     if (reponse != QLatin1String(Identification::Ok) || badge.isEmpty()) {
         // An unreadable badge (empty number) is neither looked up nor enrolled.
         if (!badge.isEmpty() && identification->BadgeMaintenance(badge))
-            ouvrirMaintenance();
+            ouvrirMaintenance(badge);
         else if (reponse == QLatin1String(Identification::PasAccesMachine))
             refuser(m_station.catalogue.message(Catalogue::PasDePermission), QString());
         else if (m_station.parametres.Initialisation && !badge.isEmpty() && m_services.enrolement)
@@ -382,9 +382,11 @@ void BoucleService::retirerCle()
     armerExtinction();
 }
 
-void BoucleService::ouvrirMaintenance()
+void BoucleService::ouvrirMaintenance(const QString& badge)
 {
     if (m_services.menuMaintenance) {
+        // Maintenance records its stock movements under this badge.
+        const GardeValeur operateur(m_station.cycle.BadgeMaintenance, badge);
         m_services.menuMaintenance->OuvrirMenuMaintenance();
         return;
     }

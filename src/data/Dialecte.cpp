@@ -2,22 +2,24 @@
 
 namespace {
 
-// "ConfigMachines.NoMachine = ? OR ConfigMachines.NoMachine = ? ..."
-QString filtreMachines(const QString& prefixe, const QList<int>& machines, QVariantList& valeurs)
+// "(ConfigMachines.NoMachine = ? OR ConfigMachines.NoMachine = ? ...)"
+QString filtreMachines(const QString& colonne, const QList<int>& machines, QVariantList& valeurs)
 {
     QStringList termes;
     for (int machine : machines) {
-        termes.append(prefixe + QStringLiteral("ConfigMachines.NoMachine = ?"));
+        termes.append(colonne + QStringLiteral(" = ?"));
         valeurs.append(machine);
     }
-    return termes.join(QStringLiteral(" OR "));
+    return QLatin1Char('(') + termes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 } // namespace
 
 // Joins every engine understands; the quota rows restrict the list by an
 // inner join, which the machine filter on ConfigMachines makes equivalent
-// to the outer join of the SQL Server text.
+// to the outer join of the SQL Server text. The loaded slot must be in one
+// of `machines` too: an article loaded only in another station's cabinet
+// cannot be delivered here.
 RequeteSql Dialecte::ListeProduitsTactile(const QList<int>& machines, int profil) const
 {
     RequeteSql requete;
@@ -31,7 +33,8 @@ RequeteSql Dialecte::ListeProduitsTactile(const QList<int>& machines, int profil
         "LEFT OUTER JOIN Tailles ON ArticleEnStock.Taille = Tailles.NoTaille ");
     if (profil != 0)
         requete.sql += QStringLiteral("INNER JOIN Quota ON Quota.RefArticle = ConfigMachines.ReferenceArticle ");
-    requete.sql += QStringLiteral("WHERE (") + filtreMachines(QString(), machines, requete.valeurs) + QLatin1Char(')');
+    requete.sql += QStringLiteral("WHERE ") + filtreMachines(QStringLiteral("ConfigMachines.NoMachine"), machines, requete.valeurs)
+        + QStringLiteral(" AND ") + filtreMachines(QStringLiteral("EmplacementsMachine1.NoMachine"), machines, requete.valeurs);
     if (profil != 0) {
         requete.sql += QStringLiteral(" AND (Quota.NoQota = ?)");
         requete.valeurs.append(profil);

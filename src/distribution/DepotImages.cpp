@@ -1,17 +1,16 @@
 #include "distribution/DepotImages.h"
 
+#include "core/FonctionUtilitaires.h"
 #include "core/Station.h"
 #include "data/Base.h"
 
 #include <QBuffer>
-#include <QDir>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 
 namespace {
-
-// Pixmaps kept, in kilo-pixels (about 40 MB).
-constexpr int CoutMaxRedimensionnees = 10 * 1000;
 
 void limiterDecodage(QImageReader& lecteur)
 {
@@ -20,11 +19,19 @@ void limiterDecodage(QImageReader& lecteur)
         lecteur.setScaledSize(taille.scaled(DepotImages::CoteMaxDecodage, DepotImages::CoteMaxDecodage, Qt::KeepAspectRatio));
 }
 
+// The cache owns `valeur`; one larger than the whole cache is not kept.
+template<typename T>
+void garder(QCache<QString, T>& cache, const QString& cle, T* valeur, qsizetype octets)
+{
+    cache.insert(cle, valeur, qMax<qsizetype>(1, octets));
+}
+
 } // namespace
 
 DepotImages::DepotImages(Station& station)
     : m_station(station)
-    , m_redimensionnees(CoutMaxRedimensionnees)
+    , m_images(OctetsMaxImages)
+    , m_redimensionnees(OctetsMaxRedimensionnees)
 {
 }
 
@@ -53,13 +60,28 @@ void DepotImages::journaliserUneFois(const QString& contexte, const QString& cle
     m_station.journal().EcrireErreur(contexte, texte);
 }
 
+template<typename Decodeur>
+QImage DepotImages::obtenir(const QString& cle, const QByteArray& empreinte, const QString& contexte, const QString& source,
+    Decodeur decoder)
+{
+    if (const Decodee* trouvee = m_images.object(cle); trouvee && trouvee->empreinte == empreinte)
+        return trouvee->image;
+    const QImage image = decoder();
+    if (image.isNull()) {
+        journaliserUneFois(contexte, cle + QLatin1Char('#') + QString::fromLatin1(empreinte.toHex()),
+            QStringLiteral("Image illisible: ") + source);
+        m_images.remove(cle);
+        return {};
+    }
+    garder(m_images, cle, new Decodee { empreinte, image }, image.sizeInBytes());
+    return image;
+}
+
 QImage DepotImages::imageBase(const QString& nom, const QString& contexte)
 {
     const QString cle = QStringLiteral("base:") + nom;
     if (nom.isEmpty())
         return {};
-    if (const auto trouvee = m_images.constFind(cle); trouvee != m_images.cend())
-        return *trouvee;
     Base* base = m_station.base();
     if (!base)
         return {};
@@ -68,15 +90,16 @@ QImage DepotImages::imageBase(const QString& nom, const QString& contexte)
         journaliserUneFois(contexte, cle, requete.lastError().text());
         return {};
     }
-    if (!requete.next())
-        return {};
-    const QImage image = decoder(requete.value(1).toByteArray());
-    if (image.isNull()) {
-        journaliserUneFois(contexte, cle, QStringLiteral("Image illisible: ") + requete.value(0).toString());
+    if (!requete.next()) {
+        m_images.remove(cle);
         return {};
     }
-    m_images.insert(cle, image);
-    return image;
+    const QString ref = requete.value(0).toString();
+    const QByteArray octets = requete.value(1).toByteArray();
+    requete.finish();
+    // The row's name is part of it: with a pattern, another row may match first.
+    const QByteArray empreinte = QCryptographicHash::hash(ref.toUtf8() + '\0' + octets, QCryptographicHash::Md5);
+    return obtenir(cle, empreinte, contexte, ref, [&] { return decoder(octets); });
 }
 
 QImage DepotImages::imageFichier(const QString& nom, const QString& contexte)
@@ -84,27 +107,30 @@ QImage DepotImages::imageFichier(const QString& nom, const QString& contexte)
     const QString cle = QStringLiteral("fichier:") + nom;
     if (nom.isEmpty() || nom.contains(QLatin1Char('/')))
         return {};
-    if (const auto trouvee = m_images.constFind(cle); trouvee != m_images.cend())
-        return *trouvee;
-    const QString chemin = QDir(m_station.dossierImages()).filePath(nom + QStringLiteral(".jpg"));
-    if (!QFileInfo(chemin).isFile())
-        return {};
-    const QImage image = decoderFichier(chemin);
-    if (image.isNull()) {
-        journaliserUneFois(contexte, cle, QStringLiteral("Image illisible: ") + chemin);
+    const QString chemin = FonctionUtilitaires::cheminSansCasse(m_station.dossierImages(), { nom + QStringLiteral(".jpg") });
+    const QFileInfo info(chemin);
+    if (chemin.isEmpty() || !info.isFile()) {
+        m_images.remove(cle);
         return {};
     }
-    m_images.insert(cle, image);
-    return image;
+    const QByteArray empreinte = chemin.toUtf8() + '|' + QByteArray::number(info.size()) + '|'
+        + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    return obtenir(cle, empreinte, contexte, chemin, [&] { return decoderFichier(chemin); });
 }
 
+// Keyed by the picture itself (its cache key changes with every decoding),
+// so a picture replaced at its source is never shown at an old size.
 QPixmap DepotImages::redimensionnee(const QString& cle, const QImage& image, const QSize& taille)
 {
-    const QString cleTaille = cle + QStringLiteral("@%1x%2").arg(taille.width()).arg(taille.height());
+    const QString cleTaille = cle + QStringLiteral("#%1@%2x%3").arg(image.cacheKey()).arg(taille.width()).arg(taille.height());
     if (const QPixmap* trouvee = m_redimensionnees.object(cleTaille))
         return *trouvee;
-    auto* pixmap = new QPixmap(QPixmap::fromImage(image.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-    const QPixmap copie = *pixmap;
-    m_redimensionnees.insert(cleTaille, pixmap, qMax(1, taille.width() * taille.height() / 1000));
-    return copie;
+    const QPixmap pixmap = QPixmap::fromImage(image.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    garder(m_redimensionnees, cleTaille, new QPixmap(pixmap), qsizetype(taille.width()) * taille.height() * 4);
+    return pixmap;
+}
+
+qsizetype DepotImages::octetsEnCache() const
+{
+    return m_images.totalCost() + m_redimensionnees.totalCost();
 }

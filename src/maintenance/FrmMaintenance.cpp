@@ -35,16 +35,18 @@ constexpr int ColonnesParLigne = 12;
 // every label below it: the gauge's figures and the tools' labels get
 // their own colours back.
 const char* const Style = R"(
-FrmMaintenance, QFrame#Frame1 { background: #eef1f5; }
+FrmMaintenance, QFrame#Frame1, QFrame#Confirmation { background: #eef1f5; }
 ProgessBarre > QLabel { color: #ff0000; }
 debesGestX QLabel, FenNumPanne QLabel { color: #000000; }
-#FrmMaintenance > QLabel, #Frame1 > QLabel { color: #1c2733; font-size: 18px; }
+#FrmMaintenance > QLabel, #Frame1 > QLabel, #ChoixArmoires > QLabel { color: #1c2733; font-size: 18px; }
+QLabel#Question { color: #1c2733; font-size: 28px; font-weight: bold; }
 QLabel#Titre { font-size: 28px; font-weight: bold; }
 QLabel#Label3, QLabel#MessagePanneau { font-size: 22px; font-weight: bold; color: #12501f; }
 QLabel#Label3[erreur="true"], QLabel#MessagePanneau[erreur="true"] { color: #b01010; }
 QLabel#LabelMenuExpert { font-size: 13px; color: #8a95a3; }
-#FrmMaintenance > QPushButton, #Frame1 > QPushButton { font-size: 20px; min-height: 56px; padding: 4px 18px;
+#FrmMaintenance > QPushButton, #Frame1 > QPushButton, #Confirmation > QPushButton { font-size: 20px; min-height: 56px; padding: 4px 18px;
               border-radius: 8px; background: #2c4a6b; color: white; }
+QPushButton#Armoire { font-size: 18px; min-height: 48px; min-width: 110px; padding: 0px 8px; border-radius: 6px; }
 QPushButton#Colonne { font-size: 18px; min-height: 44px; min-width: 44px; padding: 0px; border-radius: 4px; }
 QPushButton#Etage { font-size: 16px; min-height: 64px; min-width: 48px; padding: 0px; border-radius: 4px; }
 )";
@@ -108,9 +110,18 @@ void FrmMaintenance::construire()
     actions->addWidget(m_vider);
     colonne->addLayout(actions);
 
-    auto* titreTaux = new QLabel(QStringLiteral("Taux de remplissage"), this);
-    titreTaux->setObjectName(QStringLiteral("Label4"));
-    colonne->addWidget(titreTaux);
+    m_choixArmoires = new QWidget(this);
+    m_choixArmoires->setObjectName(QStringLiteral("ChoixArmoires"));
+    auto* choix = new QHBoxLayout(m_choixArmoires);
+    choix->setContentsMargins(0, 0, 0, 0);
+    choix->setSpacing(10);
+    choix->addWidget(new QLabel(QStringLiteral("Armoire :"), m_choixArmoires));
+    choix->addStretch(1);
+    colonne->addWidget(m_choixArmoires);
+
+    m_titreTaux = new QLabel(QStringLiteral("Taux de remplissage"), this);
+    m_titreTaux->setObjectName(QStringLiteral("Label4"));
+    colonne->addWidget(m_titreTaux);
     m_taux = new ProgessBarre(this);
     m_taux->setObjectName(QStringLiteral("TauxRempli"));
     m_taux->setFixedHeight(44);
@@ -151,7 +162,7 @@ void FrmMaintenance::construire()
 
     for (QPushButton* bouton : { m_toutRemplir, m_vider, m_quitter, m_controleMoteurs, m_listePannes })
         bouton->setFocusPolicy(Qt::NoFocus);
-    connect(m_toutRemplir, &QPushButton::clicked, this, &FrmMaintenance::toutRemplir);
+    connect(m_toutRemplir, &QPushButton::clicked, this, &FrmMaintenance::demanderRemplissage);
     connect(m_vider, &QPushButton::clicked, this, &FrmMaintenance::ouvrirPanneau);
     connect(m_quitter, &QPushButton::clicked, this, &FrmMaintenance::close);
     connect(m_controleMoteurs, &QPushButton::clicked, this, &FrmMaintenance::ouvrirConsole);
@@ -159,6 +170,68 @@ void FrmMaintenance::construire()
 
     m_panneau = construirePanneau();
     m_panneau->hide();
+    m_confirmation = construireConfirmation();
+    m_confirmation->hide();
+}
+
+// The question before a refill of every cabinet, over the whole window:
+// one mis-tap must not load every slot.
+QFrame* FrmMaintenance::construireConfirmation()
+{
+    auto* cadre = new QFrame(this);
+    cadre->setObjectName(QStringLiteral("Confirmation"));
+    auto* colonne = new QVBoxLayout(cadre);
+    colonne->setContentsMargins(60, 40, 60, 40);
+    colonne->addStretch(1);
+    auto* question = new QLabel(QStringLiteral("Remplir toutes les armoires ?"), cadre);
+    question->setObjectName(QStringLiteral("Question"));
+    question->setAlignment(Qt::AlignCenter);
+    question->setWordWrap(true);
+    colonne->addWidget(question);
+    auto* detail = new QLabel(QStringLiteral("Chaque emplacement vide reçoit l'article prévu au planogramme."), cadre);
+    detail->setAlignment(Qt::AlignCenter);
+    detail->setWordWrap(true);
+    colonne->addWidget(detail);
+    colonne->addSpacing(30);
+    m_confirmer = new QPushButton(QStringLiteral("OK"), cadre);
+    m_annulerRemplissage = new QPushButton(QStringLiteral("Annuler"), cadre);
+    auto* reponses = new QHBoxLayout;
+    reponses->setSpacing(40);
+    for (QPushButton* bouton : { m_confirmer, m_annulerRemplissage }) {
+        bouton->setFocusPolicy(Qt::NoFocus);
+        bouton->setMinimumWidth(180);
+        reponses->addWidget(bouton);
+    }
+    colonne->addLayout(reponses);
+    colonne->addStretch(2);
+    connect(m_confirmer, &QPushButton::clicked, this, &FrmMaintenance::toutRemplir);
+    connect(m_annulerRemplissage, &QPushButton::clicked, this, &FrmMaintenance::annulerRemplissage);
+    return cadre;
+}
+
+// One button per cabinet of the station, shown only when it has several.
+void FrmMaintenance::construireChoixArmoires()
+{
+    qDeleteAll(m_boutonsArmoires);
+    m_boutonsArmoires.clear();
+    auto* rangee = static_cast<QHBoxLayout*>(m_choixArmoires->layout());
+    for (int numero : std::as_const(m_armoires)) {
+        auto* bouton = new QPushButton(QStringLiteral("Armoire %1").arg(numero), m_choixArmoires);
+        bouton->setObjectName(QStringLiteral("Armoire"));
+        bouton->setFocusPolicy(Qt::NoFocus);
+        connect(bouton, &QPushButton::clicked, this, [this, numero] { choisirArmoire(numero); });
+        rangee->insertWidget(rangee->count() - 1, bouton);
+        m_boutonsArmoires.append(bouton);
+    }
+    m_choixArmoires->setVisible(m_armoires.size() > 1);
+}
+
+QPushButton* FrmMaintenance::boutonArmoire(int numero) const
+{
+    const qsizetype index = m_armoires.indexOf(numero);
+    if (index < 0 || m_armoires.size() < 2)
+        return nullptr;
+    return m_boutonsArmoires.at(index);
 }
 
 // A numbered column or floor button; its place is kept while hidden so the
@@ -182,9 +255,9 @@ QFrame* FrmMaintenance::construirePanneau()
     colonne->setContentsMargins(24, 16, 24, 16);
     colonne->setSpacing(10);
 
-    auto* titreColonnes = new QLabel(QStringLiteral("Selection de la colonne"), panneau);
-    titreColonnes->setObjectName(QStringLiteral("Label1"));
-    colonne->addWidget(titreColonnes);
+    m_titreColonnes = new QLabel(QStringLiteral("Selection de la colonne"), panneau);
+    m_titreColonnes->setObjectName(QStringLiteral("Label1"));
+    colonne->addWidget(m_titreColonnes);
     auto* grille = new QGridLayout;
     grille->setSpacing(6);
     for (int c = 1; c <= ColonnesMax; ++c) {
@@ -249,6 +322,7 @@ void FrmMaintenance::resizeEvent(QResizeEvent* evenement)
 {
     FenetreModale::resizeEvent(evenement);
     m_panneau->setGeometry(rect());
+    m_confirmation->setGeometry(rect());
 }
 
 bool FrmMaintenance::eventFilter(QObject* objet, QEvent* evenement)
@@ -269,12 +343,13 @@ void FrmMaintenance::ouverture()
     m_inactivite->start();
 }
 
-// The station's cabinet as its Machines row describes it; without a row
-// (or without database) it has no floors and no columns.
+// The station's cabinets, its own first; without database (or without a
+// Machines row) a cabinet has no floors and no columns.
 void FrmMaintenance::charger()
 {
-    m_armoire = {};
-    m_armoire.numero = ModeleMachine(m_station).numeroStation();
+    const ModeleMachine modele(m_station);
+    m_armoires = modele.armoires();
+    construireChoixArmoires();
     m_base.reset();
     if (Base* principale = m_station.base())
         m_base = principale->nouvelleConnexion();
@@ -283,15 +358,39 @@ void FrmMaintenance::charger()
         m_station.journal().EnregistrerErreur(QLatin1String(ContexteChargement), Base::numeroErreur(erreur),
             erreur.isValid() ? erreur.text() : QStringLiteral("Base de données non ouverte"));
         m_base.reset();
-        return;
     }
+    lireArmoire(modele.numeroStation());
+}
+
+void FrmMaintenance::lireArmoire(int numero)
+{
+    m_armoire = {};
+    m_armoire.numero = numero;
+    for (QPushButton* bouton : std::as_const(m_boutonsArmoires))
+        colorer(bouton, bouton == boutonArmoire(numero) ? CouleurColonneChoisie : CouleurColonne);
+    m_titreTaux->setText(m_armoires.size() > 1 ? QStringLiteral("Taux de remplissage de l'armoire %1").arg(numero)
+                                               : QStringLiteral("Taux de remplissage"));
+    m_titreColonnes->setText(m_armoires.size() > 1 ? QStringLiteral("Armoire %1 : selection de la colonne").arg(numero)
+                                                   : QStringLiteral("Selection de la colonne"));
+    if (!m_base)
+        return;
     QSqlError erreur;
     ModeleMachine::Armoire lue;
-    if (!ModeleMachine::lireArmoire(*m_base, m_armoire.numero, lue, erreur)) {
+    if (!ModeleMachine::lireArmoire(*m_base, numero, lue, erreur)) {
         m_station.journal().EnregistrerErreur(QLatin1String(ContexteChargement), Base::numeroErreur(erreur), erreur.text());
         return;
     }
     m_armoire = lue;
+}
+
+// Another cabinet for "Vider" and the gauge; "Tout Remplir" always fills them all.
+void FrmMaintenance::choisirArmoire(int numero)
+{
+    redemarrerInactivite();
+    m_message->clear();
+    lireArmoire(numero);
+    reinitialiserColonnes();
+    rafraichirTaux();
 }
 
 void FrmMaintenance::activer()
@@ -300,6 +399,8 @@ void FrmMaintenance::activer()
     m_listePannes->hide();
     m_panneau->setGeometry(rect());
     m_panneau->hide();
+    m_confirmation->setGeometry(rect());
+    m_confirmation->hide();
     m_message->clear();
     reinitialiserColonnes();
     rafraichirTaux();
@@ -322,12 +423,17 @@ void FrmMaintenance::redemarrerInactivite()
     m_inactivite->start();
 }
 
-// Marks not validated are lost with the window.
+// Marks not validated are lost with the window. Every tool opened from
+// here closes with it: a tool left open would keep the station out of
+// service, and the badges presented meanwhile waiting.
 void FrmMaintenance::inactivite()
 {
     m_inactivite->stop();
-    if (m_console)
-        m_console->close();
+    const QList<FenetreModale*> outils = findChildren<FenetreModale*>();
+    for (FenetreModale* outil : outils) {
+        if (outil->enCours())
+            outil->close();
+    }
     close();
 }
 
@@ -343,8 +449,24 @@ QString FrmMaintenance::texteErreur() const
     return m_station.catalogue.message(Catalogue::Erreur);
 }
 
+void FrmMaintenance::demanderRemplissage()
+{
+    redemarrerInactivite();
+    m_message->clear();
+    m_confirmation->setGeometry(rect());
+    m_confirmation->show();
+    m_confirmation->raise();
+}
+
+void FrmMaintenance::annulerRemplissage()
+{
+    redemarrerInactivite();
+    m_confirmation->hide();
+}
+
 void FrmMaintenance::toutRemplir()
 {
+    m_confirmation->hide();
     m_message->clear();
     redemarrerInactivite();
     const bool rempli = m_base && Rechargement(m_station, *m_base).RemplirMachine();
@@ -445,13 +567,23 @@ void FrmMaintenance::valider()
         if (!Command4(f)->isHidden())
             marques.insert(f, tag(f) != QLatin1String(TagVide));
     }
-    const bool valide = m_base && ValidationColonne(m_station, *m_base).valider(m_armoire, m_colonne, marques);
+    QList<int> sansArticle;
+    const bool valide = m_base && ValidationColonne(m_station, *m_base).valider(m_armoire, m_colonne, marques, sansArticle);
     if (!valide) {
         // The marks stay: the operator may try again or leave.
         annoncer(m_messagePanneau, texteErreur(), true);
         return;
     }
-    annoncer(m_messagePanneau, texteSucces(), false);
+    if (sansArticle.isEmpty()) {
+        annoncer(m_messagePanneau, texteSucces(), false);
+    } else {
+        QStringList etages;
+        for (int etage : std::as_const(sansArticle))
+            etages.append(QString::number(etage));
+        annoncer(m_messagePanneau,
+            QStringLiteral("Colonne %1, non chargé (pas d'article au planogramme) : étage %2").arg(m_colonne).arg(etages.join(QStringLiteral(", "))),
+            true);
+    }
     reinitialiserColonnes();
 }
 
@@ -475,6 +607,7 @@ void FrmMaintenance::ouvrirManuel()
 {
     FenNumPanne manuel(m_station, this);
     manuel.move(geometry().center() - manuel.rect().center());
+    connect(&manuel, &FenNumPanne::activite, this, &FrmMaintenance::redemarrerInactivite);
     m_manuel = &manuel;
     manuel.executer();
     m_manuel = nullptr;

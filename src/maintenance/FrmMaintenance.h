@@ -20,11 +20,12 @@ class Station;
 class debesGestX;
 
 // The maintenance window of a touch-screen station, opened by a
-// maintenance badge: refill every cabinet, empty and load slots column by
-// column, the fill rate of the station's cabinet, and behind the expert
-// label the I/O test console and the fault manual. It works on a database
-// connection of its own and closes itself (and the console) after 60
-// seconds without a press on its working buttons.
+// maintenance badge: refill every cabinet (after a question), choose one of
+// the station's cabinets, empty and load its slots column by column and see
+// its fill rate, and behind the expert label the I/O test console and the
+// fault manual. It works on a database connection of its own and closes
+// itself, and any tool open over it, after 60 seconds without a press on its
+// working buttons.
 class FrmMaintenance : public FenetreModale
 {
     Q_OBJECT
@@ -46,6 +47,11 @@ public:
     ~FrmMaintenance() override;
 
     const ModeleMachine::Armoire& armoire() const { return m_armoire; }
+    // The station's cabinets N .. N + C - 1 offered for "Vider" and the gauge.
+    const QList<int>& armoires() const { return m_armoires; }
+    // The button choosing cabinet `numero`; nullptr when the station has
+    // only one cabinet (no choice shown) or not that one.
+    QPushButton* boutonArmoire(int numero) const;
     int colonneChoisie() const { return m_colonne; }
 
     QPushButton* Command1() const { return m_toutRemplir; }
@@ -63,6 +69,10 @@ public:
     QLabel* messagePanneau() const { return m_messagePanneau; }
     ProgessBarre* TauxRempli() const { return m_taux; }
     QFrame* Frame1() const { return m_panneau; }
+    // The "Tout Remplir" question and its answers.
+    QFrame* confirmation() const { return m_confirmation; }
+    QPushButton* boutonConfirmer() const { return m_confirmer; }
+    QPushButton* boutonAnnulerRemplissage() const { return m_annulerRemplissage; }
     // The floor button's state: "vide", or its floor number.
     QString tag(int etage) const;
     // The tool windows while they are open.
@@ -77,6 +87,10 @@ protected:
 private:
     void construire();
     QFrame* construirePanneau();
+    QFrame* construireConfirmation();
+    void construireChoixArmoires();
+    void choisirArmoire(int numero);
+    void lireArmoire(int numero);
     static QPushButton* boutonPanneau(QWidget* panneau, const QString& nom, int numero);
     void charger();
     void activer();
@@ -84,6 +98,8 @@ private:
     void redemarrerInactivite();
     void inactivite();
 
+    void demanderRemplissage();
+    void annulerRemplissage();
     void toutRemplir();
     void ouvrirPanneau();
     void fermerPanneau();
@@ -100,6 +116,7 @@ private:
 
     Station& m_station;
     std::unique_ptr<Base> m_base;
+    QList<int> m_armoires;
     ModeleMachine::Armoire m_armoire;
     int m_colonne = 0;
     Minuterie* m_inactivite;
@@ -120,4 +137,11 @@ private:
     QPushButton* m_valider = nullptr;
     QPushButton* m_quitterPanneau = nullptr;
     QLabel* m_messagePanneau = nullptr;
+    QLabel* m_titreColonnes = nullptr;
+    QLabel* m_titreTaux = nullptr;
+    QWidget* m_choixArmoires = nullptr;
+    QList<QPushButton*> m_boutonsArmoires;
+    QFrame* m_confirmation = nullptr;
+    QPushButton* m_confirmer = nullptr;
+    QPushButton* m_annulerRemplissage = nullptr;
 };

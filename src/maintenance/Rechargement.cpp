@@ -13,6 +13,7 @@
 Rechargement::Rechargement(const Station& station, Base& base)
     : m_station(station)
     , m_base(base)
+    , m_mouvements(station, base, QLatin1String(MouvementsMaintenance::Remplissage))
 {
 }
 
@@ -24,6 +25,9 @@ bool Rechargement::echec(const QSqlError& erreur) const
 
 bool Rechargement::RemplirMachine()
 {
+    QSqlError e;
+    if (!m_mouvements.preparer(e))
+        return echec(e);
     const ModeleMachine modele(m_station);
     const QList<int> armoires = modele.armoires();
     return std::all_of(armoires.begin(), armoires.end(), [this](int numero) { return remplirArmoire(numero); });
@@ -51,7 +55,8 @@ bool Rechargement::remplirArmoire(int numero)
         return echec(stock.lastError());
     const QVariant aujourdhui = m_base.date(QDateTime(m_station.horloge().maintenant().date(), QTime(0, 0)));
     for (int unite : unites) {
-        if (!remplirUnite(charge, stock, { planogramme.value(unite), aujourdhui, numero, unite }))
+        MouvementsMaintenance::Mouvement mouvement { numero, armoire.unite, unite, planogramme.value(unite), 0, 0 };
+        if (!remplirUnite(charge, stock, mouvement, aujourdhui))
             return false;
     }
     return true;
@@ -61,22 +66,27 @@ bool Rechargement::remplirArmoire(int numero)
 // stations refilling at once never load a slot twice, and the stock moves
 // by exactly the slots this statement loaded. An article missing from the
 // stock table is loaded all the same; its decrement finds no row.
-bool Rechargement::remplirUnite(QSqlQuery& charge, QSqlQuery& stock, const QVariantList& valeurs)
+bool Rechargement::remplirUnite(QSqlQuery& charge, QSqlQuery& stock, MouvementsMaintenance::Mouvement& mouvement,
+    const QVariant& date)
 {
     Transaction transaction(m_base);
     if (!transaction.active())
         return echec(m_base.connexion().lastError());
+    const QVariantList valeurs { mouvement.reference, date, mouvement.machine, mouvement.unite };
     for (int i = 0; i < valeurs.size(); ++i)
         charge.bindValue(i, valeurs.at(i));
     if (!charge.exec())
         return echec(charge.lastError());
-    const int charges = charge.numRowsAffected();
-    if (charges > 0) {
-        stock.bindValue(0, charges);
-        stock.bindValue(1, valeurs.at(0));
+    mouvement.charges = qMax(0, charge.numRowsAffected());
+    if (mouvement.charges > 0) {
+        stock.bindValue(0, mouvement.charges);
+        stock.bindValue(1, mouvement.reference);
         if (!stock.exec())
             return echec(stock.lastError());
     }
+    QSqlError e;
+    if (!m_mouvements.enregistrer(mouvement, e))
+        return echec(e);
     if (!transaction.valider())
         return echec(m_base.connexion().lastError());
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/MouvementsMaintenance.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -9,7 +11,8 @@ class Station;
 
 // Refills every cabinet of the station: each empty slot whose unit the
 // planogram assigns an article is loaded with it, dated today, and the unit
-// taken off the warehouse stock.
+// taken off the warehouse stock; each unit loaded is recorded among the
+// maintenance movements.
 class Rechargement
 {
 public:
@@ -23,10 +26,12 @@ public:
 
 private:
     bool remplirArmoire(int numero);
-    // `valeurs`: the article, the load date, the cabinet and the unit.
-    bool remplirUnite(QSqlQuery& charge, QSqlQuery& stock, const QVariantList& valeurs);
+    // Loads the unit of `mouvement` (its cabinet, unit and article) and
+    // sets the count of slots loaded in it.
+    bool remplirUnite(QSqlQuery& charge, QSqlQuery& stock, MouvementsMaintenance::Mouvement& mouvement, const QVariant& date);
     bool echec(const QSqlError& erreur) const;
 
     const Station& m_station;
     Base& m_base;
+    MouvementsMaintenance m_mouvements;
 };

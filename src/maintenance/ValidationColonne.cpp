@@ -3,6 +3,9 @@
 #include "core/Station.h"
 #include "data/Base.h"
 #include "data/Transaction.h"
+#include "maintenance/MouvementsMaintenance.h"
+
+#include <QMap>
 
 #include <QSqlQuery>
 
@@ -18,13 +21,18 @@ bool ValidationColonne::echec(const QSqlError& erreur) const
     return false;
 }
 
-bool ValidationColonne::valider(const ModeleMachine::Armoire& armoire, int colonne, const QHash<int, bool>& marques)
+bool ValidationColonne::valider(const ModeleMachine::Armoire& armoire, int colonne, const QHash<int, bool>& marques,
+    QList<int>& sansArticle)
 {
+    sansArticle.clear();
     const int machine = armoire.numero;
+    MouvementsMaintenance journal(m_station, m_base, QLatin1String(MouvementsMaintenance::Validation));
+    QSqlError erreur;
+    if (!journal.preparer(erreur))
+        return echec(erreur);
     Transaction transaction(m_base);
     if (!transaction.active())
         return echec(m_base.connexion().lastError());
-    QSqlError erreur;
     QHash<int, qint64> planogramme;
     if (!ModeleMachine::lirePlanogramme(m_base, machine, planogramme, erreur))
         return echec(erreur);
@@ -32,8 +40,8 @@ bool ValidationColonne::valider(const ModeleMachine::Armoire& armoire, int colon
     if (!lireColonne(machine, colonne, emplacements))
         return false;
 
-    // Net units per article: + back to the warehouse, - taken from it.
-    QHash<qint64, int> mouvements;
+    // Slots loaded and emptied per unit, in unit order for the record.
+    QMap<int, MouvementsMaintenance::Mouvement> mouvements;
     for (const Emplacement& e : emplacements) {
         if (!marques.contains(e.etage))
             continue;
@@ -46,9 +54,11 @@ bool ValidationColonne::valider(const ModeleMachine::Armoire& armoire, int colon
         const qint64 article = planogramme.value(unite);
         bool change = false;
         if (voulu) {
-            // A unit without planogram article is never loaded.
-            if (article == 0)
+            // A unit without planogram article is never loaded: said to the operator.
+            if (article == 0) {
+                sansArticle.append(e.etage);
                 continue;
+            }
             if (!changer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoMachine = ? AND NoEmpl = ? "
                                         "AND Reference IS NULL"),
                     { article, machine, e.noEmpl }, change))
@@ -58,10 +68,20 @@ bool ValidationColonne::valider(const ModeleMachine::Armoire& armoire, int colon
                        { machine, e.noEmpl }, change)) {
             return false;
         }
-        if (change && article != 0)
-            mouvements[article] += voulu ? -1 : 1;
+        if (!change)
+            continue;
+        MouvementsMaintenance::Mouvement& mouvement = mouvements[unite];
+        mouvement = { machine, armoire.unite, unite, article, mouvement.charges + (voulu ? 1 : 0), mouvement.vides + (voulu ? 0 : 1) };
     }
-    for (auto it = mouvements.cbegin(); it != mouvements.cend(); ++it) {
+    // Net units per article: + back to the warehouse, - taken from it.
+    QHash<qint64, int> stocks;
+    for (const MouvementsMaintenance::Mouvement& mouvement : std::as_const(mouvements)) {
+        if (mouvement.reference != 0)
+            stocks[mouvement.reference] += mouvement.vides - mouvement.charges;
+        if (!journal.enregistrer(mouvement, erreur))
+            return echec(erreur);
+    }
+    for (auto it = stocks.cbegin(); it != stocks.cend(); ++it) {
         if (it.value() == 0)
             continue;
         QSqlQuery stock = m_base.executer(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = QteEnStock + ? WHERE Reference = ?"),

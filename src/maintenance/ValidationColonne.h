@@ -15,7 +15,8 @@ class Station;
 // article the planogram assigns to its own unit (the column, its floor on a
 // floor-loaded cabinet, the locker itself on a locker cabinet), so lockers
 // of one column holding different articles each move their own article.
-// Load dates are left as they are.
+// Load dates are left as they are. Each unit moved is recorded among the
+// maintenance movements in the same transaction.
 class ValidationColonne
 {
 public:
@@ -26,7 +27,9 @@ public:
     // `marques`: floor -> true when its slot should hold an article, false
     // when it should be empty; floors without mark are left alone. False
     // when the database failed: then nothing changed and the error is logged.
-    bool valider(const ModeleMachine::Armoire& armoire, int colonne, const QHash<int, bool>& marques);
+    // `sansArticle`: the floors marked to be loaded that were not, as their
+    // unit has no planogram article.
+    bool valider(const ModeleMachine::Armoire& armoire, int colonne, const QHash<int, bool>& marques, QList<int>& sansArticle);
 
 private:
     struct Emplacement

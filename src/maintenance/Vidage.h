@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/ModeleMachine.h"
+
 #include <QString>
 
 class Base;
@@ -7,7 +9,8 @@ class Station;
 
 // Empties one loading unit of a cabinet: its loaded slots become empty and
 // as many units go back to the warehouse stock of the article the planogram
-// assigns to that unit (whatever the slots held).
+// assigns to that unit (whatever the slots held); the emptying is recorded
+// among the maintenance movements.
 class Vidage
 {
 public:
@@ -20,7 +23,7 @@ public:
     bool ViderCasier(int casier, int machine);
 
 private:
-    bool vider(const QString& contexte, const QString& colonneUnite, int unite, int machine);
+    bool vider(const QString& contexte, ModeleMachine::Unite typeUnite, int unite, int machine);
 
     const Station& m_station;
     Base& m_base;

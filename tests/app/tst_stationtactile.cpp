@@ -9,6 +9,8 @@
 #include "tools/FenNumPanne.h"
 #include "tools/debesGestX.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -49,6 +51,13 @@ private:
     {
         FrmTactileHO* formulaire = m_demo.fenetre->findChild<FrmTactileHO*>();
         return formulaire && formulaire->isVisible() ? formulaire : nullptr;
+    }
+
+    // Output lines 0 to 13 of the simulated I/O card.
+    QByteArray sorties() const
+    {
+        QFile fichier(QDir(m_demo.dossier).filePath(QStringLiteral("arcpci_sorties.txt")));
+        return fichier.open(QIODevice::ReadOnly) ? fichier.readAll().left(14) : QByteArray();
     }
 
     QVariant valeur(const QString& sql, const QVariantList& valeurs = {}) const
@@ -156,6 +165,7 @@ private slots:
 
         bool valide = false;
         bool consoleVue = false;
+        QByteArray sortiesPilotees;
         bool manuelVu = false;
         bool parcouru = false;
         m_demo.quand([&] { return ouverte<FrmMaintenance>() != nullptr; }, [&] {
@@ -175,6 +185,10 @@ private slots:
             m_demo.quand([&] { return ouverte<debesGestX>() != nullptr; }, [&] {
                 debesGestX& console = *ouverte<debesGestX>();
                 consoleVue = console.lectureActive();
+                // The drum turning, COFP and hatch 1 addressed, then closed.
+                QTest::mouseClick(console.bouton(QStringLiteral("m1ma")), Qt::LeftButton);
+                QTest::mouseClick(console.CmDP(1), Qt::LeftButton);
+                sortiesPilotees = sorties();
                 capturerSiDemande(console, QStringLiteral("console-station"));
                 QTest::mouseClick(console.bouton(QStringLiteral("closePcib")), Qt::LeftButton);
             });
@@ -195,11 +209,61 @@ private slots:
         QVERIFY(!ouverte<FrmMaintenance>());
         QVERIFY(valide);
         QVERIFY(consoleVue);
+        // The console drove outputs 5, 7 and the hatch address, and left
+        // every one released when it closed.
+        QCOMPARE(sortiesPilotees, QByteArray("11111010110100"));
+        QCOMPARE(sorties(), QByteArray("11111111111111"));
         QVERIFY(manuelVu);
         QVERIFY(slot(1).isNull());
         QCOMPARE(slot(2).toLongLong(), article2);
         for (auto it = stocks.cbegin(); it != stocks.cend(); ++it)
             QCOMPARE(stock(it.key()), it.value());
+    }
+
+    // Another station shares the database: its cabinet 3 holds the first
+    // article of this employee's list, which this station's cabinets 1 and
+    // 2 no longer hold. The list does not offer it: picking it could only
+    // end in "ARTICLE EN RUPTURE".
+    void articleChargeAilleursPasListe()
+    {
+        const int profil = valeur(QStringLiteral("SELECT Quota FROM Utilisateurs WHERE NoBadge = ?"), { DonneesDemo::badge(1) }).toInt();
+        const bool restreint = profil != 0 && profil != m_demo.station->ProfilIllimite;
+        QSqlQuery premier = m_demo.station->base()->executer(
+            QStringLiteral("SELECT ArticleEnStock.Reference, ArticleEnStock.Designation FROM EmplacementsMachine1 "
+                           "JOIN ArticleEnStock ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
+                           "JOIN ConfigMachines ON ConfigMachines.ReferenceArticle = ArticleEnStock.Reference "
+                           "AND ConfigMachines.NoMachine IN (1, 2) "
+                           "WHERE EmplacementsMachine1.NoMachine IN (1, 2) "
+                           "AND (? = 0 OR ArticleEnStock.Reference IN (SELECT RefArticle FROM Quota WHERE NoQota = ?)) "
+                           "ORDER BY ConfigMachines.CodeArticle LIMIT 1"),
+            { restreint ? 1 : 0, profil });
+        QVERIFY(premier.next());
+        const qint64 reference = premier.value(0).toLongLong();
+        const QString designation = premier.value(1).toString();
+        premier.finish();
+        Base& base = *m_demo.station->base();
+        QVERIFY(base.executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE Reference = ?"), { reference }).isActive());
+        QVERIFY(base.executer(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type) VALUES (3, 'COLONNE', 1)")).isActive());
+        QVERIFY(base.executer(QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) "
+                                             "VALUES (3, 1, 1, 1, ?)"),
+            { reference })
+                    .isActive());
+
+        QStringList premierePage;
+        bool ferme = false;
+        m_demo.quand([&] { return liste() && !liste()->designation(1)->text().isEmpty(); }, [&] {
+            FrmTactileHO& formulaire = *liste();
+            for (int k = 1; k <= FrmTactileHO::EntreesParPage; ++k)
+                premierePage << formulaire.designation(k)->text();
+            // Left without a choice, as its inactivity would.
+            formulaire.close();
+            ferme = true;
+        });
+        QVERIFY(m_presentateur->presenter(DonneesDemo::badge(1)));
+        QVERIFY2(QTest::qWaitFor([&] { return ferme; }, 30000), qPrintable(m_demo.vus()));
+        QVERIFY(attendreRepos());
+        QVERIFY(!premierePage.isEmpty());
+        QVERIFY2(!premierePage.contains(designation), qPrintable(designation + QStringLiteral(" listed: ") + premierePage.join(QLatin1Char('|'))));
     }
 };
 

@@ -146,6 +146,39 @@ private slots:
         QCOMPARE(liste.formulaire.CodeChoisi(), 9.0);
     }
 
+    // Only articles loaded in this station's cabinets are listed: one set
+    // up here but loaded only in another station's cabinet (3, sharing
+    // the database) could not be delivered. With and without a profile.
+    void chargeDansUneAutreStation_data()
+    {
+        QTest::addColumn<int>("profil");
+        QTest::newRow("unlimited") << 0;
+        QTest::newRow("profile 5") << 5;
+    }
+    void chargeDansUneAutreStation()
+    {
+        QFETCH(int, profil);
+        Liste liste;
+        liste.banc.station.parametres.NbMachine = 2;
+        liste.banc.article(201, 7, QStringLiteral("Gants nitrile"));
+        liste.banc.article(202, 9, QStringLiteral("Masque FFP2"));
+        liste.banc.article(203, 11, QStringLiteral("Casque"));
+        for (qint64 reference : { 201, 202, 203 }) {
+            liste.banc.offrir(1, static_cast<int>(reference - 200), reference, static_cast<int>(reference % 100) * 2 + 5);
+            liste.banc.offrir(3, static_cast<int>(reference - 200), reference, static_cast<int>(reference % 100) * 2 + 5);
+            liste.banc.quota(5, reference, 30, 10);
+        }
+        liste.banc.charger(1, 1, 1, 201);
+        liste.banc.charger(2, 4, 4, 203);
+        liste.banc.charger(3, 2, 2, 202);
+        liste.banc.station.UtilisateurCourant.Quota = profil;
+        liste.alors(100, [&] {
+            QCOMPARE(liste.page(), (QStringList { QStringLiteral("Gants nitrile"), QStringLiteral("Casque"), {}, {}, {} }));
+            liste.formulaire.close();
+        });
+        liste.formulaire.executer();
+    }
+
     // A profile lists only its articles; a used-up quota is refused for 2
     // seconds and the entry stays closed.
     void quota()

@@ -9,7 +9,9 @@
 #include "support/ScenarioStation.h"
 #include "maintenance/ModeleMachine.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
+#include <QTest>
 
 class ArmoiresDeTest : public ScenarioStation
 {
@@ -89,6 +91,23 @@ public:
                 + QStringLiteral(" = ?"),
             { numero, unite })
             .toInt();
+    }
+
+    // A fault manual in the folder, so that its window stays open.
+    void manuelPannes() const
+    {
+        QVERIFY(dossier.ecrire(QStringLiteral("Manuel Panne/grafcvar.h"), "#define STATE_0010 110\r\n"));
+        QVERIFY(dossier.ecrire(QStringLiteral("panne.txt"), "Mon Mar  2 08:12:40 2026\r\n0110 Tambour\r\n"));
+        const QString nom = QStringLiteral("manuel-pannes");
+        {
+            QSqlDatabase manuel = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+            manuel.setDatabaseName(dossier.chemin(QStringLiteral("Manuel Panne/panne.mdb")));
+            QVERIFY(manuel.open());
+            QSqlQuery requete(manuel);
+            QVERIFY(requete.exec(QStringLiteral("CREATE TABLE panne (ETAPE INTEGER, Commentaires TEXT, Statut TEXT, RELAIS TEXT, CAPTEURS TEXT)")));
+            QVERIFY(requete.exec(QStringLiteral("INSERT INTO panne VALUES (10, 'Tambour', 'Arrêt', 'KM1', 'S1')")));
+        }
+        QSqlDatabase::removeDatabase(nom);
     }
 
     // Runs a statement; a failing fixture statement is reported at once.

@@ -9,8 +9,10 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -55,6 +57,22 @@ public:
         fenetre.executer();
     }
     qint64 dureeOuverte() const { return ouverture.msecsTo(fermeture); }
+
+    // The maintenance movements recorded, one "operation badge cabinet
+    // unit-type unit article loaded emptied" per row, in order.
+    QStringList mouvements() const
+    {
+        QStringList lignes;
+        QSqlQuery q = base->executer(QStringLiteral("SELECT Operation, Badge, NoMachine, TypeUnite, Unite, Reference, Charges, Vides "
+                                                    "FROM MouvementMaintenance ORDER BY rowid"));
+        while (q.next()) {
+            QStringList champs;
+            for (int i = 0; i < 8; ++i)
+                champs << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+            lignes << champs.join(QLatin1Char(' '));
+        }
+        return lignes;
+    }
 
     static constexpr std::array<qint64, 3> Articles { 1001, 2002, 3003 };
     QDateTime ouverture;
@@ -152,34 +170,37 @@ private slots:
         QTest::addColumn<QList<int>>("clics"); // floor buttons pressed
         QTest::addColumn<QList<int>>("apres");
         QTest::addColumn<QList<int>>("stocks"); // 1001, 2002, 3003 afterwards
+        QTest::addColumn<QString>("message");
+        const QString fait = QStringLiteral("Opération effectuée ");
 
         QTest::newRow("column: one emptied, one loaded, stock unchanged")
             << "COLONNE" << QList<int> { 3, 1001 } << QList<int> { 1001, 0, 1001, 0 } << QList<int> { 1, 2 }
-            << QList<int> { 0, 1001, 1001, 0 } << QList<int> { 10, 10, 10 };
+            << QList<int> { 0, 1001, 1001, 0 } << QList<int> { 10, 10, 10 } << fait;
         QTest::newRow("column: emptied slot credits the planogram article, not its content")
             << "COLONNE" << QList<int> { 3, 1001 } << QList<int> { 2002, 2002, 0, 0 } << QList<int> { 1, 2 }
-            << QList<int> { 0, 0, 0, 0 } << QList<int> { 12, 10, 10 };
+            << QList<int> { 0, 0, 0, 0 } << QList<int> { 12, 10, 10 } << fait;
         QTest::newRow("column: two loaded")
             << "COLONNE" << QList<int> { 3, 1001 } << QList<int> { 0, 0, 0, 1001 } << QList<int> { 1, 3 }
-            << QList<int> { 1001, 0, 1001, 1001 } << QList<int> { 8, 10, 10 };
+            << QList<int> { 1001, 0, 1001, 1001 } << QList<int> { 8, 10, 10 } << fait;
         QTest::newRow("column: a press twice is no change")
             << "COLONNE" << QList<int> { 3, 1001 } << QList<int> { 1001, 0, 0, 0 } << QList<int> { 1, 1, 2, 2 }
-            << QList<int> { 1001, 0, 0, 0 } << QList<int> { 10, 10, 10 };
+            << QList<int> { 1001, 0, 0, 0 } << QList<int> { 10, 10, 10 } << fait;
         QTest::newRow("column without planogram article: emptied, never loaded")
             << "COLONNE" << QList<int> { 4, 1001 } << QList<int> { 2002, 0, 0, 0 } << QList<int> { 1, 2 }
-            << QList<int> { 0, 0, 0, 0 } << QList<int> { 10, 10, 10 };
+            << QList<int> { 0, 0, 0, 0 } << QList<int> { 10, 10, 10 }
+            << QStringLiteral("Colonne 3, non chargé (pas d'article au planogramme) : étage 2");
         // Lockers 3, 12, 21, 30 of column 3, each planned with its own article.
         QTest::newRow("lockers of different articles")
             << "CASIER" << QList<int> { 3, 1001, 12, 2002, 21, 3003 } << QList<int> { 1001, 0, 3003, 0 } << QList<int> { 1, 2 }
-            << QList<int> { 0, 2002, 3003, 0 } << QList<int> { 11, 9, 10 };
+            << QList<int> { 0, 2002, 3003, 0 } << QList<int> { 11, 9, 10 } << fait;
         QTest::newRow("lockers: one emptied, one loaded, both of one article")
             << "CASIER" << QList<int> { 3, 1001, 12, 1001 } << QList<int> { 1001, 0, 0, 0 } << QList<int> { 1, 2 }
-            << QList<int> { 0, 1001, 0, 0 } << QList<int> { 10, 10, 10 };
+            << QList<int> { 0, 1001, 0, 0 } << QList<int> { 10, 10, 10 } << fait;
         // Floors 1 and 2 planned; unit 3 (the column's number) too, to
         // show the column's number plays no part on a floor cabinet.
         QTest::newRow("floor cabinet: each floor's article")
             << "ETAGE" << QList<int> { 1, 1001, 2, 2002, 3, 3003 } << QList<int> { 1001, 0, 0, 0 } << QList<int> { 1, 2 }
-            << QList<int> { 0, 2002, 0, 0 } << QList<int> { 11, 9, 10 };
+            << QList<int> { 0, 2002, 0, 0 } << QList<int> { 11, 9, 10 } << fait;
     }
     void valider()
     {
@@ -189,6 +210,7 @@ private slots:
         QFETCH(QList<int>, clics);
         QFETCH(QList<int>, apres);
         QFETCH(QList<int>, stocks);
+        QFETCH(QString, message);
         Fenetre e(chargement);
         for (int i = 0; i + 1 < plan.size(); i += 2)
             e.plan(1, plan.at(i), plan.at(i + 1));
@@ -203,7 +225,7 @@ private slots:
             for (int etage : clics)
                 cliquer(f.Command4(etage));
             cliquer(f.Command6());
-            QCOMPARE(f.messagePanneau()->text(), QStringLiteral("Opération effectuée "));
+            QCOMPARE(f.messagePanneau()->text(), message);
             // The panel stays, ready for another column.
             QVERIFY(f.Frame1()->isVisible());
             QCOMPARE(couleur(f.Command3(Colonne)), FrmMaintenance::CouleurColonne);
@@ -289,11 +311,14 @@ private slots:
             QVERIFY(f.isVisible());
             QCOMPARE(f.tag(1), QStringLiteral("vide"));
             QCOMPARE(f.tag(2), QStringLiteral("2"));
+            // Nothing moved, nothing recorded.
+            QVERIFY(e.mouvements().isEmpty());
 
             e.sql(QStringLiteral("DROP TRIGGER panne"));
             cliquer(f.Command6());
             QCOMPARE(f.messagePanneau()->text(), QStringLiteral("Opération effectuée "));
         });
+        QCOMPARE(e.mouvements(), (QStringList { QStringLiteral("Valider - 1 CASIER 3 1001 0 1"), QStringLiteral("Valider - 1 CASIER 12 2002 1 0") }));
         QVERIFY(e.reference(1, Fenetre::empl(1)).isNull());
         QCOMPARE(e.reference(1, Fenetre::empl(2)).toLongLong(), 2002);
         QCOMPARE(e.stock(1001), 11);
@@ -348,6 +373,7 @@ private slots:
         e.jouer([&](FrmMaintenance& f) {
             QCOMPARE(f.TauxRempli()->texte()->text(), QStringLiteral("3%"));
             cliquer(f.Command1());
+            cliquer(f.boutonConfirmer());
             QCOMPARE(f.Label3()->text(), message);
             QCOMPARE(f.TauxRempli()->texte()->text(), taux);
             // 8 of 36 slots: the bar is 22 % of the gauge's width.
@@ -359,6 +385,128 @@ private slots:
         QCOMPARE(e.stock(1001), 7);
         QCOMPARE(e.stock(2002), 6);
         QCOMPARE(e.lignesJournal().last(), QStringLiteral("Rechargement: ") + journal);
+    }
+
+    // "Tout Remplir" first asks; only OK refills. Annuler, or no answer
+    // until the window closes, leaves every slot as it was.
+    void toutRemplirDemande_data()
+    {
+        QTest::addColumn<QString>("reponse");
+        QTest::addColumn<int>("charges");
+        QTest::newRow("OK") << "OK" << 4;
+        QTest::newRow("Annuler") << "Annuler" << 0;
+        QTest::newRow("no answer") << "" << 0;
+    }
+    void toutRemplirDemande()
+    {
+        QFETCH(QString, reponse);
+        QFETCH(int, charges);
+        Fenetre e;
+        e.plan(1, 1, 1001);
+        bool demande = false;
+        e.jouer(
+            [&](FrmMaintenance& f) {
+                QVERIFY(f.confirmation()->isHidden());
+                cliquer(f.Command1());
+                demande = f.confirmation()->isVisible() && f.confirmation()->geometry() == f.rect();
+                capturerSiDemande(f, QStringLiteral("maintenance-tout-remplir"));
+                QCOMPARE(e.charges(1), 0);
+                if (reponse.isEmpty())
+                    return;
+                cliquer(reponse == QLatin1String("OK") ? f.boutonConfirmer() : f.boutonAnnulerRemplissage());
+                QVERIFY(f.confirmation()->isHidden());
+                QCOMPARE(f.Label3()->text(), reponse == QLatin1String("OK") ? QStringLiteral("Opération effectuée ") : QString());
+                cliquer(f.Command7());
+            },
+            false);
+        QVERIFY(demande);
+        QCOMPARE(e.charges(1), charges);
+        QCOMPARE(e.stock(1001), 10 - charges);
+        if (reponse.isEmpty())
+            QCOMPARE(e.dureeOuverte(), FrmMaintenance::InactiviteMs + 50);
+    }
+
+    // A station of two cabinets: the window offers both for "Vider" and
+    // the gauge, the station's own first; "Tout Remplir" fills both.
+    void choixArmoire()
+    {
+        Fenetre e(QStringLiteral("COLONNE"), ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        e.armoire(2, QStringLiteral("CASIER"), 1);
+        e.plan(2, Fenetre::empl(2), 2002);
+        e.charger(2, Fenetre::empl(1), 3003);
+        e.charger(2, Fenetre::empl(4), 3003);
+        e.charger(2, Fenetre::empl(1, 5), 3003);
+        e.jouer([&](FrmMaintenance& f) {
+            QCOMPARE(f.armoires(), (QList<int> { 1, 2 }));
+            QVERIFY(f.boutonArmoire(1) && f.boutonArmoire(1)->isVisible());
+            QVERIFY(f.boutonArmoire(2) && f.boutonArmoire(2)->isVisible());
+            QCOMPARE(f.armoire().numero, 1);
+            QCOMPARE(couleur(f.boutonArmoire(1)), FrmMaintenance::CouleurColonneChoisie);
+            QCOMPARE(f.TauxRempli()->texte()->text(), QStringLiteral("0%"));
+
+            cliquer(f.boutonArmoire(2));
+            QCOMPARE(f.armoire().numero, 2);
+            QCOMPARE(f.armoire().unite, ModeleMachine::Unite::Casier);
+            QCOMPARE(couleur(f.boutonArmoire(2)), FrmMaintenance::CouleurColonneChoisie);
+            QCOMPARE(couleur(f.boutonArmoire(1)), FrmMaintenance::CouleurColonne);
+            // 3 of cabinet 2's 36 slots.
+            QCOMPARE(f.TauxRempli()->texte()->text(), QStringLiteral("8%"));
+            capturerSiDemande(f, QStringLiteral("maintenance-choix-armoire"));
+
+            cliquer(f.Command2());
+            cliquer(f.Command3(Colonne));
+            QCOMPARE(f.tag(1), QStringLiteral("1"));
+            QCOMPARE(f.tag(2), QStringLiteral("vide"));
+            cliquer(f.Command4(1));
+            cliquer(f.Command4(2));
+            capturerSiDemande(f, QStringLiteral("maintenance-panneau-armoire-2"));
+            cliquer(f.Command6());
+            QCOMPARE(f.messagePanneau()->text(), QStringLiteral("Opération effectuée "));
+            cliquer(f.Command5());
+            QCOMPARE(f.TauxRempli()->texte()->text(), QStringLiteral("8%"));
+        });
+        QVERIFY(e.reference(2, Fenetre::empl(1)).isNull());
+        QCOMPARE(e.reference(2, Fenetre::empl(2)).toLongLong(), 2002);
+        QCOMPARE(e.charges(1), 0);
+        QCOMPARE(e.stock(2002), 9);
+        // Locker 1 had no planogram article: nothing credited.
+        QCOMPARE(e.stock(3003), 10);
+    }
+
+    // A station with one cabinet shows no choice.
+    void sansChoixArmoire()
+    {
+        Fenetre e;
+        e.jouer([&](FrmMaintenance& f) {
+            QCOMPARE(f.armoires(), QList<int> { 1 });
+            QVERIFY(!f.boutonArmoire(1));
+            QVERIFY(f.findChild<QWidget*>(QStringLiteral("ChoixArmoires"))->isHidden());
+        });
+    }
+
+    // Every movement of stock by maintenance is recorded: who, when, which
+    // cabinet and unit, which article, how many slots loaded and emptied.
+    void mouvementsEnregistres()
+    {
+        Fenetre e;
+        e.plan(1, 1, 1001);
+        e.plan(1, Colonne, 2002);
+        e.charger(1, Fenetre::empl(4), 2002);
+        e.station.cycle.BadgeMaintenance = QStringLiteral("999");
+        e.jouer([&](FrmMaintenance& f) {
+            cliquer(f.Command2());
+            cliquer(f.Command3(Colonne));
+            cliquer(f.Command4(4));
+            cliquer(f.Command6());
+            cliquer(f.Command5());
+            cliquer(f.Command1());
+            cliquer(f.boutonConfirmer());
+        });
+        QCOMPARE(e.mouvements(), (QStringList { QStringLiteral("Valider 999 1 COLONNE 3 2002 0 1"),
+                                     QStringLiteral("Tout Remplir 999 1 COLONNE 1 1001 4 0"),
+                                     QStringLiteral("Tout Remplir 999 1 COLONNE 3 2002 4 0") }));
+        QCOMPARE(e.valeur(QStringLiteral("SELECT MIN(LaDate) FROM MouvementMaintenance")).toString(), QStringLiteral("2026-03-02 10:00:00"));
+        QCOMPARE(e.stock(2002), 10 + 1 - 4);
     }
 
     // The window closes itself 60 seconds after the last press on a
@@ -373,6 +521,8 @@ private slots:
         QTest::newRow("floor marked at 30 s") << "etage" << qint64(90000);
         QTest::newRow("expert label at 30 s") << "expert" << qint64(60000);
         QTest::newRow("console open, pressed at 30 s") << "console" << qint64(90000);
+        QTest::newRow("fault manual open") << "manuel" << qint64(60000);
+        QTest::newRow("fault manual open, code looked up at 30 s") << "manuel trouve" << qint64(90000);
     }
     void inactivite()
     {
@@ -381,8 +531,11 @@ private slots:
         Fenetre e;
         e.plan(1, Colonne, 1001);
         QVERIFY(installerBibliothequeSimulee(e.dossier, QStringLiteral("libarcpci.so")));
+        e.manuelPannes();
+        const bool manuel = geste.startsWith(QLatin1String("manuel"));
         QPointer<debesGestX> console;
         bool consoleFermee = false;
+        bool manuelFerme = false;
         e.jouer(
             [&](FrmMaintenance& f) {
                 cliquer(f.Command2());
@@ -396,6 +549,11 @@ private slots:
                         console = f.console();
                         QVERIFY(console);
                         cliquer(console->bouton(QStringLiteral("raztpv")));
+                    } else if (geste == QLatin1String("manuel trouve")) {
+                        QVERIFY(f.manuel());
+                        f.manuel()->Text1()->setText(QStringLiteral("110"));
+                        cliquer(f.manuel()->Command1());
+                        QCOMPARE(f.manuel()->labelEtape()->text(), QStringLiteral("10"));
                     }
                 });
                 if (geste == QLatin1String("console")) {
@@ -404,12 +562,19 @@ private slots:
                     // Back here once the console has closed.
                     consoleFermee = !f.console();
                 }
+                if (manuel) {
+                    QTest::mouseClick(f.LabelMenuExpert(), Qt::LeftButton);
+                    cliquer(f.Command9());
+                    manuelFerme = !f.manuel();
+                }
             },
             false);
         if (geste == QLatin1String("console")) {
             QVERIFY(consoleFermee);
             QVERIFY(console.isNull());
         }
+        if (manuel)
+            QVERIFY(manuelFerme);
         QCOMPARE(e.dureeOuverte(), duree + 50);
         QVERIFY(e.reference(1, Fenetre::empl(1)).isNull());
         QCOMPARE(e.stock(1001), 10);

@@ -3,8 +3,14 @@
 #include "integration/HotePriseEnMain.h"
 #include "integration/PriseEnMain.h"
 #include "maintenance/EcranMaintenance.h"
+#include "maintenance/EcranMaintenanceTactile.h"
+#include "maintenance/FrmMaintenance.h"
 #include "maintenance/MenuClavierMaintenance.h"
+#include "tools/FenNumPanne.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -105,6 +111,12 @@ private slots:
                 { QStringLiteral("Operation effectuee "), QString() } }));
         QCOMPARE(m.chargesUnite(1, QStringLiteral("Etage"), 2), 9);
         QCOMPARE(m.stock(1001), 31);
+        // The refill is recorded under the maintenance badge that opened the menu.
+        QCOMPARE(m.valeur(QStringLiteral("SELECT Badge || ' ' || Operation || ' ' || NoMachine || ' ' || TypeUnite || ' ' || Unite || ' ' "
+                                         "|| Reference || ' ' || Charges || ' ' || Vides FROM MouvementMaintenance"))
+                     .toString(),
+            QStringLiteral("999 Tout Remplir 1 ETAGE 2 1001 9 0"));
+        QVERIFY(m.station.cycle.BadgeMaintenance.isEmpty());
         QCOMPARE(m.afficheur.ligne1(), Attente);
         QCOMPARE(m.lignesJournal(), QStringList { QStringLiteral("Rechargement: Remplissage machine OK") });
         QCOMPARE(m.commandes.ordres, (QStringList { QStringLiteral("panneau"), QStringLiteral("extinction"), QStringLiteral("extinction"),
@@ -176,6 +188,45 @@ private slots:
         QCOMPARE(m.hote.lancements, 1);
         QCOMPARE(m.afficheur.ligne1(), QStringLiteral("Mode maintenance"));
         QCOMPARE(m.commandes.ordres, ordres);
+    }
+
+    // On a touch-screen station, the fault manual left open over the
+    // maintenance window goes with it after 60 seconds without a press: the
+    // station is back in service, and the badge presented meanwhile is
+    // served then, not lost.
+    void manuelOuvertPuisBadge()
+    {
+        Maintenance m(ArmoiresDeTest::ini(1, 1) + QStringLiteral("[Machine]\nEcranTactile=OUI\n"));
+        m.station.parametres.EcranTactile = true;
+        m.armoire(1, QStringLiteral("COLONNE"), 1);
+        m.manuelPannes();
+        QVERIFY(m.ajouterBadgeMaintenance(QStringLiteral("999")));
+        QVERIFY(m.ajouterUtilisateur(QStringLiteral("DUPONT"), QStringLiteral("Jean"), QStringLiteral("123"), QStringLiteral("4711")));
+        EcranMaintenanceTactile fenetre(m.station, nullptr);
+        MenuClavierMaintenance menu(m.station, m.commandes, &m.priseEnMain, &fenetre);
+        m.demarrerBoucle();
+        m.boucle->services().menuMaintenance = &menu;
+        bool manuelOuvert = false;
+        m.horloge.programmer(1000, [&] { m.lecteur.trames.enqueue(QStringLiteral("000003E7")); });
+        m.horloge.programmer(5000, [&] {
+            FrmMaintenance* maintenance = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* f = qobject_cast<FrmMaintenance*>(w); f && f->isVisible())
+                    maintenance = f;
+            }
+            QVERIFY(maintenance);
+            QTest::mouseClick(maintenance->LabelMenuExpert(), Qt::LeftButton);
+            m.horloge.programmer(1000, [&, maintenance] { manuelOuvert = maintenance->manuel() && maintenance->manuel()->isVisible(); });
+            m.horloge.programmer(5000, [&] { m.lecteur.trames.enqueue(QStringLiteral("0000007B")); });
+            QTest::mouseClick(maintenance->Command9(), Qt::LeftButton);
+        });
+        const QDateTime debut = m.horloge.maintenant();
+        m.horloge.avancer(90000);
+        QVERIFY(manuelOuvert);
+        // Back in service within the 90 seconds, and the badge served.
+        QVERIFY2(debut.msecsTo(m.horloge.maintenant()) <= 90000, qPrintable(m.horloge.maintenant().toString()));
+        QCOMPARE(m.cycleVente.appels, QStringList { QStringLiteral("selection") });
+        QCOMPARE(m.cycleVente.utilisateurs, QStringList { QStringLiteral("DUPONT") });
     }
 
     void ecranTactileALaPlaceDuClavier()
@@ -251,6 +302,8 @@ private slots:
         QCOMPARE(m.charges(1), 126 - vides);
         QCOMPARE(m.stock(1001), 10 + vides);
         QCOMPARE(m.stock(2002), 10);
+        // Recorded as one row of the unit emptied.
+        QCOMPARE(m.valeur(QStringLiteral("SELECT SUM(Vides) FROM MouvementMaintenance")).toInt(), vides);
         if (resultat.isEmpty()) {
             // Nothing acted: the prompt waited for its 30 seconds.
             QVERIFY(debut.msecsTo(m.horloge.maintenant()) >= 31000);
@@ -368,5 +421,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMenuMaintenance)
+QTEST_MAIN(TestMenuMaintenance)
 #include "tst_menumaintenance.moc"

@@ -122,16 +122,25 @@ RequeteSql DialecteSqlServer::SelectionQuotaArticleStock(int profil) const
     return { QStringLiteral("EXEC SelectionQuotaArticleStock ?"), { profil } };
 }
 
-// The list query of the original station, its values bound.
+// The list query of the original station, its values bound, and the
+// loaded slot restricted to `machines` as well: the original text lists an
+// article loaded only in another station's cabinet, which cannot be
+// delivered here.
 RequeteSql DialecteSqlServer::ListeProduitsTactile(const QList<int>& machines, int profil) const
 {
     RequeteSql requete;
     QStringList termes;
+    QStringList emplacements;
     for (int machine : machines) {
         termes.append(QStringLiteral("dbo.ConfigMachines.NoMachine = ?"));
         requete.valeurs.append(machine);
     }
-    const QString filtre = termes.join(QStringLiteral(" OR "));
+    for (int machine : machines) {
+        emplacements.append(QStringLiteral("dbo.EmplacementsMachine1.NoMachine = ?"));
+        requete.valeurs.append(machine);
+    }
+    const QString filtre = QLatin1Char('(') + termes.join(QStringLiteral(" OR ")) + QStringLiteral(") And (")
+        + emplacements.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     const QString colonnes = QStringLiteral(
         "SELECT     TOP 100 PERCENT dbo.ConfigMachines.CodeArticle, dbo.ConfigMachines.ReferenceArticle, "
         "dbo.ArticleEnStock.Designation, dbo.ArticleEnStock.Image,"
@@ -148,8 +157,8 @@ RequeteSql DialecteSqlServer::ListeProduitsTactile(const QList<int>& machines, i
     }
     requete.sql = colonnes + QStringLiteral("dbo.Quota.NoQota,    dbo.EmplacementsMachine1.Reference"
                                             "    FROM         dbo.Quota LEFT OUTER JOIN     dbo.EmplacementsMachine1 INNER JOIN")
-        + jointures + QStringLiteral("ON dbo.Quota.RefArticle = dbo.ConfigMachines.ReferenceArticle    Where (") + filtre
-        + QStringLiteral(") And (dbo.Quota.NoQota = ?)    ORDER BY dbo.ConfigMachines.CodeArticle");
+        + jointures + QStringLiteral("ON dbo.Quota.RefArticle = dbo.ConfigMachines.ReferenceArticle    Where ") + filtre
+        + QStringLiteral(" And (dbo.Quota.NoQota = ?)    ORDER BY dbo.ConfigMachines.CodeArticle");
     requete.valeurs.append(profil);
     return requete;
 }
