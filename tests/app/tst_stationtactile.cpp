@@ -221,12 +221,12 @@ private slots:
     }
 
     // Another station shares the database: its cabinet 3 holds the first
-    // article of this employee's list, which this station's cabinets 1 and
+    // article of another employee's list, which this station's cabinets 1 and
     // 2 no longer hold. The list does not offer it: picking it could only
     // end in "ARTICLE EN RUPTURE".
     void articleChargeAilleursPasListe()
     {
-        const int profil = valeur(QStringLiteral("SELECT Quota FROM Utilisateurs WHERE NoBadge = ?"), { DonneesDemo::badge(1) }).toInt();
+        const int profil = valeur(QStringLiteral("SELECT Quota FROM Utilisateurs WHERE NoBadge = ?"), { DonneesDemo::badge(2) }).toInt();
         const bool restreint = profil != 0 && profil != m_demo.station->ProfilIllimite;
         QSqlQuery premier = m_demo.station->base()->executer(
             QStringLiteral("SELECT ArticleEnStock.Reference, ArticleEnStock.Designation FROM EmplacementsMachine1 "
@@ -259,7 +259,7 @@ private slots:
             formulaire.close();
             ferme = true;
         });
-        QVERIFY(m_presentateur->presenter(DonneesDemo::badge(1)));
+        QVERIFY(m_presentateur->presenter(DonneesDemo::badge(2)));
         QVERIFY2(QTest::qWaitFor([&] { return ferme; }, 30000), qPrintable(m_demo.vus()));
         QVERIFY(attendreRepos());
         QVERIFY(!premierePage.isEmpty());
