@@ -11,7 +11,6 @@ struct EtatCycle
     bool DialogueEnCours = false; // keys are echoed on the display
     bool TraitementEnCours = false; // service ticks do nothing
     QString DernierBadge;
-    QString BadgeMaintenance; // who is in the maintenance menu, while it is open
     int CompteurInactiviteClavier = 0;
 
     // Last dispense, for the reopen follow-up.

@@ -283,7 +283,9 @@ QString BoucleService::saisieMatricule(Suite& suite)
     }
     if (identification->BadgeMaintenance(saisie)) {
         cycle.viderSaisies();
-        ouvrirMaintenance(saisie);
+        // Maintenance records its stock movements under this badge.
+        const GardeValeur operateur(m_station.UtilisateurCourant.NoBadge, saisie);
+        ouvrirMaintenance();
         return {};
     }
     // Digits beyond the length of a badge cannot make a staff number any more.
@@ -332,9 +334,10 @@ void BoucleService::cycleVente(const QString& trame)
 
     if (reponse != QLatin1String(Identification::Ok) || badge.isEmpty()) {
         // An unreadable badge (empty number) is neither looked up nor enrolled.
-        if (!badge.isEmpty() && identification->BadgeMaintenance(badge))
-            ouvrirMaintenance(badge);
-        else if (reponse == QLatin1String(Identification::PasAccesMachine))
+        if (!badge.isEmpty() && identification->BadgeMaintenance(badge)) {
+            const GardeValeur operateur(m_station.UtilisateurCourant.NoBadge, badge);
+            ouvrirMaintenance();
+        } else if (reponse == QLatin1String(Identification::PasAccesMachine))
             refuser(m_station.catalogue.message(Catalogue::PasDePermission), QString());
         else if (m_station.parametres.Initialisation && !badge.isEmpty() && m_services.enrolement)
             m_services.enrolement->InitialisationBadge(badge);
@@ -382,11 +385,9 @@ void BoucleService::retirerCle()
     armerExtinction();
 }
 
-void BoucleService::ouvrirMaintenance(const QString& badge)
+void BoucleService::ouvrirMaintenance()
 {
     if (m_services.menuMaintenance) {
-        // Maintenance records its stock movements under this badge.
-        const GardeValeur operateur(m_station.cycle.BadgeMaintenance, badge);
         m_services.menuMaintenance->OuvrirMenuMaintenance();
         return;
     }

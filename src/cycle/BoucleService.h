@@ -99,7 +99,7 @@ private:
     void cycleVente(const QString& trame);
     void refuser(const QString& ligne1, const QString& ligne2);
     void retirerCle();
-    void ouvrirMaintenance(const QString& badge);
+    void ouvrirMaintenance();
 
     TypeLecteur typeLecteur() const;
     void raz_tpv(int valeur) const;

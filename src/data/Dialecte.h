@@ -51,8 +51,8 @@ public:
     // Refills the report table CA with the lines strictly inside ]debut 00:00:00, fin 23:59:59[.
     virtual QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const = 0;
     virtual RequeteSql SelectionQuotaArticleStock(int profil) const = 0;
-    // The touch-screen list: one row per slot loaded in one of `machines`
-    // with an article set up in one of them, ordered by article code; with `profil` not 0
+    // The touch-screen list: one row per loaded slot of an article set up
+    // in one of `machines`, ordered by article code; with `profil` not 0
     // only the articles of that quota profile. Columns: CodeArticle,
     // ReferenceArticle, Designation, Image, Taille, Famille, RefFournisseur,
     // NoMachine, Reference.

@@ -39,7 +39,8 @@ FrmMaintenance, QFrame#Frame1, QFrame#Confirmation { background: #eef1f5; }
 ProgessBarre > QLabel { color: #ff0000; }
 debesGestX QLabel, FenNumPanne QLabel { color: #000000; }
 #FrmMaintenance > QLabel, #Frame1 > QLabel, #ChoixArmoires > QLabel { color: #1c2733; font-size: 18px; }
-QLabel#Question { color: #1c2733; font-size: 28px; font-weight: bold; }
+#Confirmation > QLabel { color: #1c2733; font-size: 18px; }
+QLabel#Question { font-size: 28px; font-weight: bold; }
 QLabel#Titre { font-size: 28px; font-weight: bold; }
 QLabel#Label3, QLabel#MessagePanneau { font-size: 22px; font-weight: bold; color: #12501f; }
 QLabel#Label3[erreur="true"], QLabel#MessagePanneau[erreur="true"] { color: #b01010; }
@@ -58,6 +59,18 @@ void annoncer(QLabel* ligne, const QString& texte, bool erreur)
     ligne->style()->unpolish(ligne);
     ligne->style()->polish(ligne);
     ligne->setText(texte);
+}
+
+// Buttons side by side, none taking the keyboard focus (a touch screen).
+QHBoxLayout* rangee(std::initializer_list<QPushButton*> boutons, int espacement)
+{
+    auto* disposition = new QHBoxLayout;
+    disposition->setSpacing(espacement);
+    for (QPushButton* bouton : boutons) {
+        bouton->setFocusPolicy(Qt::NoFocus);
+        disposition->addWidget(bouton);
+    }
+    return disposition;
 }
 
 // Per button: its colour and a text colour that stays readable on it.
@@ -104,11 +117,7 @@ void FrmMaintenance::construire()
 
     m_toutRemplir = new QPushButton(QStringLiteral("Tout Remplir"), this);
     m_vider = new QPushButton(QStringLiteral("Vider"), this);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(24);
-    actions->addWidget(m_toutRemplir);
-    actions->addWidget(m_vider);
-    colonne->addLayout(actions);
+    colonne->addLayout(rangee({ m_toutRemplir, m_vider }, 24));
 
     m_choixArmoires = new QWidget(this);
     m_choixArmoires->setObjectName(QStringLiteral("ChoixArmoires"));
@@ -195,14 +204,7 @@ QFrame* FrmMaintenance::construireConfirmation()
     colonne->addSpacing(30);
     m_confirmer = new QPushButton(QStringLiteral("OK"), cadre);
     m_annulerRemplissage = new QPushButton(QStringLiteral("Annuler"), cadre);
-    auto* reponses = new QHBoxLayout;
-    reponses->setSpacing(40);
-    for (QPushButton* bouton : { m_confirmer, m_annulerRemplissage }) {
-        bouton->setFocusPolicy(Qt::NoFocus);
-        bouton->setMinimumWidth(180);
-        reponses->addWidget(bouton);
-    }
-    colonne->addLayout(reponses);
+    colonne->addLayout(rangee({ m_confirmer, m_annulerRemplissage }, 40));
     colonne->addStretch(2);
     connect(m_confirmer, &QPushButton::clicked, this, &FrmMaintenance::toutRemplir);
     connect(m_annulerRemplissage, &QPushButton::clicked, this, &FrmMaintenance::annulerRemplissage);
@@ -291,13 +293,7 @@ QFrame* FrmMaintenance::construirePanneau()
 
     m_valider = new QPushButton(QStringLiteral("Valider"), panneau);
     m_quitterPanneau = new QPushButton(QStringLiteral("Quitter"), panneau);
-    auto* bas = new QHBoxLayout;
-    bas->setSpacing(24);
-    for (QPushButton* bouton : { m_valider, m_quitterPanneau }) {
-        bouton->setFocusPolicy(Qt::NoFocus);
-        bas->addWidget(bouton);
-    }
-    colonne->addLayout(bas);
+    colonne->addLayout(rangee({ m_valider, m_quitterPanneau }, 24));
     connect(m_valider, &QPushButton::clicked, this, &FrmMaintenance::valider);
     connect(m_quitterPanneau, &QPushButton::clicked, this, &FrmMaintenance::fermerPanneau);
     return panneau;

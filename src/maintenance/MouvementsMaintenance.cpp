@@ -64,7 +64,8 @@ bool MouvementsMaintenance::enregistrer(const Mouvement& mouvement, QSqlError& e
     if (mouvement.charges == 0 && mouvement.vides == 0)
         return true;
     const QString date = m_station.horloge().maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString& badge = m_station.cycle.BadgeMaintenance;
+    // While maintenance runs, the current user is the maintenance badge.
+    const QString& badge = m_station.UtilisateurCourant.NoBadge;
     const QSqlQuery ligne = m_base.executer(
         QStringLiteral("INSERT INTO MouvementMaintenance (LaDate, Badge, Operation, NoMachine, TypeUnite, Unite, Reference, "
                        "Charges, Vides) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

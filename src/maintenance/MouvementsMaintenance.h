@@ -11,7 +11,8 @@ class Station;
 
 // The record of every stock movement made by maintenance, so that a stock
 // difference can be explained: one row per unit touched by one operation,
-// with who (the maintenance badge), when, which cabinet and unit, which
+// with who (the maintenance badge, the station's current user while the
+// menu is open), when, which cabinet and unit, which
 // article and how many slots were loaded and emptied. The table is created
 // on the first use on a database that lacks it; a row is written in the
 // transaction that moves the slots and the stock, so it exists exactly when

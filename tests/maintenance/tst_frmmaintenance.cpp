@@ -492,7 +492,7 @@ private slots:
         e.plan(1, 1, 1001);
         e.plan(1, Colonne, 2002);
         e.charger(1, Fenetre::empl(4), 2002);
-        e.station.cycle.BadgeMaintenance = QStringLiteral("999");
+        e.station.UtilisateurCourant.NoBadge = QStringLiteral("999");
         e.jouer([&](FrmMaintenance& f) {
             cliquer(f.Command2());
             cliquer(f.Command3(Colonne));

@@ -116,7 +116,7 @@ private slots:
                                          "|| Reference || ' ' || Charges || ' ' || Vides FROM MouvementMaintenance"))
                      .toString(),
             QStringLiteral("999 Tout Remplir 1 ETAGE 2 1001 9 0"));
-        QVERIFY(m.station.cycle.BadgeMaintenance.isEmpty());
+        QVERIFY(m.station.UtilisateurCourant.NoBadge.isEmpty());
         QCOMPARE(m.afficheur.ligne1(), Attente);
         QCOMPARE(m.lignesJournal(), QStringList { QStringLiteral("Rechargement: Remplissage machine OK") });
         QCOMPARE(m.commandes.ordres, (QStringList { QStringLiteral("panneau"), QStringLiteral("extinction"), QStringLiteral("extinction"),
