@@ -565,7 +565,8 @@ private slots:
                 if (manuel) {
                     QTest::mouseClick(f.LabelMenuExpert(), Qt::LeftButton);
                     cliquer(f.Command9());
-                    manuelFerme = !f.manuel();
+                    // Back here once the manual has closed, with the window.
+                    manuelFerme = !f.manuel() && e.ouverture.msecsTo(e.horloge.maintenant()) == duree + 50;
                 }
             },
             false);
