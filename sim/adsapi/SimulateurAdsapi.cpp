@@ -6,6 +6,8 @@
 //                    significant first (bit n drives locker n + 1); a panel
 //                    reads it, and it keeps the outputs across a restart as
 //                    the module keeps them while powered;
+//  - evenements.log  "CASIER n OUVERT" / "CASIER n FERME" for each output
+//                    a write switches (locker n, output n - 1);
 //  - simulateur.ini  [adsapi] Peripheriques=name,name,...  the installed
 //                        devices, numbered from 0 (default one
 //                        "USB-4761 BoardID=0");
@@ -71,6 +73,12 @@ uint8_t sorties()
 
 void ecrireSorties(uint8_t octet)
 {
+    const uint8_t avant = sorties();
+    for (int bit = 0; bit < 8; ++bit) {
+        const bool ouvert = (octet >> bit) & 1;
+        if (ouvert != static_cast<bool>((avant >> bit) & 1))
+            evenement("CASIER " + std::to_string(bit + 1) + (ouvert ? " OUVERT" : " FERME"));
+    }
     std::ofstream(cheminStation("casiers.txt"), std::ios::binary | std::ios::trunc)
         << std::bitset<8>(octet).to_string() << "\r\n";
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace simulateur {
 
@@ -171,6 +173,18 @@ void journaliser(const std::string& nomFichier, const std::string& ligne)
 {
     std::ofstream sortie(cheminStation(nomFichier), std::ios::binary | std::ios::app);
     sortie << horodatage() << ' ' << ligne << "\r\n";
+}
+
+void evenement(const std::string& ligne)
+{
+    const std::string texte = horodatage() + ' ' + std::to_string(::getpid()) + ' ' + ligne + "\r\n";
+    const int fd = ::open(cheminStation("evenements.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const ssize_t ecrit = ::write(fd, texte.data(), texte.size());
+    if (ecrit == static_cast<ssize_t>(texte.size()))
+        ::fsync(fd);
+    ::close(fd);
 }
 
 int echecConfigure(const std::string& pointEntree)

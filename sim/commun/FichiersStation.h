@@ -28,6 +28,14 @@ void ecrireIni(const std::string& fichier, const std::string& section, const std
 // millisecond, to a file of the station folder.
 void journaliser(const std::string& nomFichier, const std::string& ligne);
 
+// What happened in the cabinet (an article out, a locker unlocked), one line
+// appended to evenements.log of the station folder: the local date and
+// time, the process id, the line. Written with one write() on a file opened
+// for appending and synced before the call returns, before the state files
+// change: it is the cabinet's own record, which a test compares with the
+// station's sales after killing the station at any moment.
+void evenement(const std::string& ligne);
+
 // The failure configured in simulateur.ini for an entry point, 0 for none:
 // [Echecs] Point=code fails every call, [EchecsUneFois] Point=code fails the
 // first call only (counted per loading of the library).

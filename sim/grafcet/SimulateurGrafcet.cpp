@@ -9,6 +9,9 @@
 //                       the hatch by writing Ouverte=NON. The drum column
 //                       survives a restart, as a real drum stays in place;
 //  - alarme.txt         left after an opening when asked (drum alarm);
+//  - evenements.log     "SORTIE machine=M emplacement=S" when the hatch
+//                       opens on a slot (its article is out), "TRAPPE
+//                       FERMEE machine=M" when a controller's hatch closes;
 //  - simulateur.ini     what to get wrong:
 //        [Echecs]         EntryPoint=code   every call fails with that code
 //        [EchecsUneFois]  EntryPoint=code   only the first call fails
@@ -78,9 +81,11 @@ int32_t positionner(int32_t machine, int32_t emplacement, int32_t type)
     return 0;
 }
 
-int32_t ouvrirTrappe()
+int32_t ouvrirTrappe(int32_t machine, int32_t emplacement)
 {
     const bool sOuvre = lireIni(reglages(), "Trappe", "Ouverture", "OUI") != "NON";
+    if (sOuvre)
+        evenement("SORTIE machine=" + std::to_string(machine) + " emplacement=" + std::to_string(emplacement));
     ecrireIni(cheminStation("porte.ini"), "Porte", "Ouverte", sOuvre ? "OUI" : "NON");
     ecrireIni(etat(), "Trappe", "Ouverte", sOuvre ? "OUI" : "NON");
     if (sOuvre && lireIni(reglages(), "Alarme", "Rotation", "NON") == "OUI")
@@ -93,8 +98,9 @@ int32_t etatTrappe()
     return lireIni(etat(), "Trappe", "Ouverte", "NON") == "OUI" ? 1 : 0;
 }
 
-int32_t fermerTrappe()
+int32_t fermerTrappe(int32_t machine)
 {
+    evenement("TRAPPE FERMEE machine=" + std::to_string(machine));
     ecrireIni(etat(), "Trappe", "Ouverte", "NON");
     return 0;
 }
@@ -136,7 +142,8 @@ int32_t MiseEnPlaceTambour(int32_t machine, int32_t emplacement, int32_t type)
 
 int32_t SortieArticle(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executerJournalise(Journal, "SortieArticle", { machine, emplacement, type }, [] { return ouvrirTrappe(); });
+    return executerJournalise(Journal, "SortieArticle", { machine, emplacement, type },
+        [=] { return ouvrirTrappe(machine, emplacement); });
 }
 
 int32_t VerifPorteFerme(void)
@@ -162,12 +169,13 @@ int32_t DrumPosition(int32_t machine, int32_t emplacement, int32_t type)
 
 int32_t OpenDoor(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executerJournalise(Journal, "OpenDoor", { machine, emplacement, type }, [] { return ouvrirTrappe(); });
+    return executerJournalise(Journal, "OpenDoor", { machine, emplacement, type },
+        [=] { return ouvrirTrappe(machine, emplacement); });
 }
 
 int32_t CloseDoor(int32_t machine, int32_t emplacement, int32_t type)
 {
-    return executerJournalise(Journal, "CloseDoor", { machine, emplacement, type }, [] { return fermerTrappe(); });
+    return executerJournalise(Journal, "CloseDoor", { machine, emplacement, type }, [=] { return fermerTrappe(machine); });
 }
 
 int32_t CheckDoor(void)

@@ -132,9 +132,10 @@ Demarrage::Issue AssemblageStation::demarrer()
     const Activites::Garde activite(m_station.activites);
     m_sauvegarde->InitSauvegardeSurCleUSB();
     m_boucle->services().reprendreBase = [this] { m_demarrage->reprendreBase(); };
-    const Demarrage::Issue issue = m_demarrage->Main();
+    Demarrage::Issue issue = m_demarrage->Main();
     m_arret.setSource(m_demarrage->source());
     m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
+    issue = m_demarrage->verifierJournal(issue, [this](QString& erreur) { return m_distribution->vente().ouvrirJournal(erreur); });
     // Sale recording posts each line only on a CORVO site with TransfertSAP.
     m_distribution->vente().setExportIDoc(m_exportIDoc.get());
     m_boucle->services().cycleVente = m_distribution.get();
@@ -163,5 +164,5 @@ void AssemblageStation::initialiserLCD()
 bool AssemblageStation::ouvrirCarteExtension()
 {
     m_carte = std::make_unique<CarteUSB4761Adsapi>(m_station);
-    return m_carte->InitUSB_4761() == 0;
+    return m_carte->InitUSB_4761() == 0 && m_carte->mettreAuRepos() == 0;
 }

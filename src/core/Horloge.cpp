@@ -13,6 +13,32 @@ Horloge::AttenteReelle::~AttenteReelle()
     --m_horloge.m_attentesReelles;
 }
 
+Horloge::SortieEnCours::SortieEnCours(Horloge& horloge)
+    : m_horloge(horloge)
+    , m_precedente(horloge.m_profondeurSortie)
+{
+    m_horloge.m_profondeurSortie = m_horloge.m_profondeur;
+}
+
+Horloge::SortieEnCours::~SortieEnCours()
+{
+    m_horloge.m_profondeurSortie = m_precedente;
+    // A stop that waited for the delivery ends the waits around it now.
+    if (m_horloge.m_arretDemande)
+        m_horloge.reveiller();
+}
+
+Horloge::Profondeur::Profondeur(Horloge& horloge)
+    : m_horloge(horloge)
+{
+    ++m_horloge.m_profondeur;
+}
+
+Horloge::Profondeur::~Profondeur()
+{
+    --m_horloge.m_profondeur;
+}
+
 Horloge::Horloge(QObject* parent)
     : QObject(parent)
 {
@@ -41,4 +67,9 @@ void Horloge::demanderArret()
 {
     m_arretDemande = true;
     reveiller();
+}
+
+bool Horloge::attenteInterrompue() const
+{
+    return m_arretDemande && m_profondeur != m_profondeurSortie + 1;
 }

@@ -34,6 +34,24 @@ public:
         Horloge& m_horloge;
     };
 
+    // Held by a delivery from the moment its article may leave the cabinet
+    // until it is settled: a stop asked for meanwhile lets the delivery's own
+    // waits run to their usual time-outs (the employee keeps the take-out
+    // time), then the station stops. Waits of other code nested inside them
+    // (a timer's handler) still return at once.
+    class SortieEnCours
+    {
+    public:
+        explicit SortieEnCours(Horloge& horloge);
+        ~SortieEnCours();
+        SortieEnCours(const SortieEnCours&) = delete;
+        SortieEnCours& operator=(const SortieEnCours&) = delete;
+
+    private:
+        Horloge& m_horloge;
+        int m_precedente;
+    };
+
     explicit Horloge(QObject* parent = nullptr);
 
     virtual QDateTime maintenant() const = 0;
@@ -52,7 +70,7 @@ public:
     virtual Minuterie* creerMinuterie(QObject* parent) = 0;
 
     // The station is ending: waits in progress and to come return at once,
-    // so that every dialog unwinds.
+    // so that every dialog unwinds (but see SortieEnCours).
     void demanderArret();
     bool arretDemande() const { return m_arretDemande; }
 
@@ -63,7 +81,28 @@ public slots:
 protected:
     int attentesReelles() const { return m_attentesReelles; }
 
+    // Counts the waits in progress, for SortieEnCours: held by each wait.
+    class Profondeur
+    {
+    public:
+        explicit Profondeur(Horloge& horloge);
+        ~Profondeur();
+        Profondeur(const Profondeur&) = delete;
+        Profondeur& operator=(const Profondeur&) = delete;
+
+    private:
+        Horloge& m_horloge;
+    };
+    // A wait ends now because the station stops: not the own waits of a
+    // delivery in progress.
+    bool attenteInterrompue() const;
+
 private:
+    static constexpr int AucuneSortie = -2;
+
     bool m_arretDemande = false;
     int m_attentesReelles = 0;
+    int m_profondeur = 0;
+    // Waits in progress when the delivery began; its own waits are one deeper.
+    int m_profondeurSortie = AucuneSortie;
 };

@@ -53,6 +53,7 @@ QDateTime HorlogeSysteme::maintenant() const
 
 bool HorlogeSysteme::attendreQue(const Predicat& predicat, qint64 delaiMs)
 {
+    const Profondeur profondeur(*this);
     QElapsedTimer ecoule;
     ecoule.start();
     QEventLoop boucle;
@@ -63,7 +64,7 @@ bool HorlogeSysteme::attendreQue(const Predicat& predicat, qint64 delaiMs)
     bool tenu = false;
     while (!(tenu = predicat())) {
         const qint64 reste = delaiMs - ecoule.elapsed();
-        if (reste <= 0 || arretDemande())
+        if (reste <= 0 || attenteInterrompue())
             break;
         m_boucle = &boucle;
         pas.start(static_cast<int>(qMin(reste, PasMaxMs)));

@@ -111,6 +111,7 @@ void HorlogeVirtuelle::declencherEcheances()
 
 bool HorlogeVirtuelle::attendreQue(const Predicat& predicat, qint64 delaiMs)
 {
+    const Profondeur profondeur(*this);
     const qint64 limite = m_ms + delaiMs;
     QElapsedTimer reel;
     reel.start();
@@ -118,7 +119,7 @@ bool HorlogeVirtuelle::attendreQue(const Predicat& predicat, qint64 delaiMs)
         QCoreApplication::processEvents();
         if (predicat())
             return true;
-        if (arretDemande() || m_ms >= limite)
+        if (attenteInterrompue() || m_ms >= limite)
             return false;
         const qint64 resteReel = m_trancheReelleMs - reel.elapsed();
         if (attentesReelles() > 0 && resteReel > 0) {

@@ -206,6 +206,8 @@ Demarrage::Issue Demarrage::initialiserAutomate()
         return Issue::EnPanne;
     }
     m_automatePret = true;
+    if (parametres.SPS)
+        fermerTrappes(*automate);
     if (m_baseEnPanne) {
         // Without its database the station can serve nobody: out of order
         // (run state NON) until the service loop finds the database again.
@@ -225,15 +227,53 @@ Demarrage::Issue Demarrage::initialiserAutomate()
     return Issue::EnService;
 }
 
+// A controller's hatch closes on command only: one a crash left open is
+// closed before anybody is served.
+void Demarrage::fermerTrappes(Automate& automate)
+{
+    const Parametres& parametres = m_station.parametres;
+    const int machines = qMin<int>(parametres.NbMachine, static_cast<int>(parametres.TypeMachine.size()));
+    for (int indice = 1; indice <= machines; ++indice) {
+        const int resultat = automate.CloseDoor(indice, 0, parametres.TypeMachine.at(indice - 1));
+        if (resultat != 0)
+            m_station.journal().EcrireErreur(QStringLiteral("CloseDoor"),
+                QStringLiteral("trappe de la machine %1 non refermée au démarrage : code %2").arg(indice).arg(resultat));
+    }
+}
+
+Demarrage::Issue Demarrage::verifierJournal(Issue issue, OuvertureJournal ouvrir)
+{
+    m_ouvrirJournal = std::move(ouvrir);
+    QString erreur;
+    if (issue == Issue::ErreurConfiguration || !m_ouvrirJournal || m_ouvrirJournal(erreur))
+        return issue;
+    m_journalEnPanne = true;
+    m_station.MachineEnPanne = true;
+    m_station.AffichezMessage(true, QStringLiteral("Journal livraisons "), QStringLiteral("EN PANNE !"));
+    m_station.journal().EcrireErreur(QStringLiteral("Main"),
+        QStringLiteral("hors service tant que le journal des livraisons ne s'ouvre pas : ") + erreur);
+    ArretStation::EcrireRunning(m_station, false);
+    return Issue::EnPanne;
+}
+
 bool Demarrage::reprendreBase()
 {
-    if (!m_baseEnPanne)
+    if (!m_baseEnPanne && !m_journalEnPanne)
         return true;
-    if (!ouvrirBase())
-        return false;
-    m_baseEnPanne = false;
-    m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Base de donnée de nouveau accessible"));
-    terminerActivation();
+    if (m_baseEnPanne) {
+        if (!ouvrirBase())
+            return false;
+        m_baseEnPanne = false;
+        m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Base de donnée de nouveau accessible"));
+        terminerActivation();
+    }
+    QString erreur;
+    if (m_journalEnPanne) {
+        if (!m_ouvrirJournal(erreur))
+            return true;
+        m_journalEnPanne = false;
+        m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Journal des livraisons de nouveau accessible"));
+    }
     if (!m_automatePret || m_lecteurEnPanne)
         return true;
     ArretStation::EcrireRunning(m_station, true);

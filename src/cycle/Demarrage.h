@@ -66,10 +66,18 @@ public:
     void activerFormulaire();
     Issue initialiserAutomate();
 
-    // A start-up that found no database tries it again (the service loop
-    // calls this while the station is out of order): once it answers, the
-    // rest of the activation runs and the station goes into service by
-    // itself when its automaton is ready. True when the database is open.
+    // After Main, once the sale recording exists: a delivery journal that
+    // cannot be opened (`ouvrir` fills the reason) leaves the station out of
+    // order, since nothing may be delivered without it; reprendreBase tries
+    // it again. The issue of the start-up.
+    using OuvertureJournal = std::function<bool(QString& erreur)>;
+    Issue verifierJournal(Issue issue, OuvertureJournal ouvrir);
+
+    // A start-up that found no database or no delivery journal tries them
+    // again (the service loop calls this while the station is out of
+    // order): once they open, the rest of the activation runs and the
+    // station goes into service by itself when its automaton is ready. True
+    // when the database is open.
     bool reprendreBase();
 
     // The database opened by the first activation (owned here).
@@ -83,6 +91,7 @@ private:
     void terminerActivation();
     void enPanne(const QString& ligne1, const QString& contexte, int code);
     void erreurConfiguration(const QString& texteJournal);
+    void fermerTrappes(Automate& automate);
 
     Station& m_station;
     Elements m_elements;
@@ -90,5 +99,7 @@ private:
     SourceTrames* m_source = nullptr;
     bool m_lecteurEnPanne = false;
     bool m_baseEnPanne = false;
+    bool m_journalEnPanne = false;
+    OuvertureJournal m_ouvrirJournal;
     bool m_automatePret = false;
 };

@@ -54,17 +54,34 @@ void EnregistrementVente::InitTypeMouvement()
 
 JournalLivraisons& EnregistrementVente::journal()
 {
-    if (!m_journal) {
-        // A delivery armed by a process that died happened if the hatch
-        // opened after the handshake was reset for it.
-        const bool porteOuverte = FnVeradav::LireIniString(m_station.chemin(QStringLiteral("porte.ini")), QStringLiteral("Porte"),
-                                      QStringLiteral("Ouverte"), QStringLiteral("NON"))
-            == QLatin1String("OUI");
-        m_journal = std::make_unique<JournalLivraisons>(m_station.dossier(), porteOuverte);
-        if (!m_journal->ouvert())
-            m_station.journal().EcrireErreur(ContexteVente, JournalLivraisons::NomFichier + QStringLiteral(": ") + m_journal->erreur());
-    }
+    QString erreur;
+    ouvrirJournal(erreur);
     return *m_journal;
+}
+
+// A file that cannot be opened (unreadable, corrupt) is tried again at each
+// use; the error log names it once per run of failures.
+bool EnregistrementVente::ouvrirJournal(QString& erreur)
+{
+    if (m_journal && m_journal->ouvert())
+        return true;
+    m_journal.reset();
+    // A delivery armed by a process that died happened if the hatch
+    // opened after the handshake was reset for it.
+    const bool porteOuverte = FnVeradav::LireIniString(m_station.chemin(QStringLiteral("porte.ini")), QStringLiteral("Porte"),
+                                  QStringLiteral("Ouverte"), QStringLiteral("NON"))
+        == QLatin1String("OUI");
+    m_journal = std::make_unique<JournalLivraisons>(m_station.dossier(), porteOuverte);
+    if (m_journal->ouvert()) {
+        m_journalEnEchec = false;
+        return true;
+    }
+    erreur = m_station.chemin(QLatin1String(JournalLivraisons::NomFichier)) + QStringLiteral(" ne peut être ouvert: ")
+        + m_journal->erreur();
+    if (!m_journalEnEchec)
+        m_station.journal().EcrireErreur(ContexteVente, erreur);
+    m_journalEnEchec = true;
+    return false;
 }
 
 QString EnregistrementVente::armer(const LigneEmplacement& article, int noMachine, bool preuvePorte)
@@ -127,6 +144,29 @@ EnregistrementVente::Reservation EnregistrementVente::reserver(const QString& id
     return Reservation::Faite;
 }
 
+bool EnregistrementVente::ouvertureOrdonnee(const QString& id)
+{
+    if (journal().fixerPreuve(id, JournalLivraisons::OuverturePreuve))
+        return true;
+    m_station.journal().EcrireErreur(ContexteVente, JournalLivraisons::NomFichier + QStringLiteral(": ") + journal().erreur());
+    return false;
+}
+
+bool EnregistrementVente::marquerRemise(Base& base, const QString& id)
+{
+    const QSqlQuery q = base.executer(
+        QStringLiteral("UPDATE LivraisonVente SET NumVente = ? WHERE IdLivraison = ? AND NumVente IS NULL"), { NumVenteRemise, id });
+    if (!q.isActive()) {
+        journaliser(m_station, ContexteVente, q.lastError());
+        return false;
+    }
+    if (q.numRowsAffected() == 1)
+        return true;
+    m_station.journal().EcrireErreur(ContexteVente,
+        QStringLiteral("livraison %1 sans emplacement réservé : demande non remise à la station d'extension").arg(id));
+    return false;
+}
+
 void EnregistrementVente::livree(const QString& id)
 {
     if (m_reservee.id == id)
@@ -142,38 +182,83 @@ void EnregistrementVente::abandonner(const QString& id)
         return;
     }
     const JournalLivraisons::Livraison l = std::exchange(m_reservee, JournalLivraisons::Livraison {});
-    if (rendreEmplacement(l))
+    switch (rendreEmplacement(l)) {
+    case Retour::Rendu:
         journal().retirer(id);
-    else
+        break;
+    case Retour::Due:
+        livree(id);
+        enregistrer(id);
+        break;
+    case Retour::Echec:
         journal().marquerAbandonnee(id);
+        break;
+    }
 }
 
 bool EnregistrementVente::enregistrer(const QString& id)
 {
     for (JournalLivraisons::Livraison& l : journal().livrees()) {
         if (l.id == id)
-            return ecrireLivraison(l);
+            return ecrireLivraison(l) == Ecriture::Faite;
     }
     return false;
 }
 
+// A sale the database refuses holds up no other: after EssaisAvantEcart
+// refusals it is set aside, named in the error log.
 void EnregistrementVente::rejouer()
 {
     if (journal().vide())
         return;
-    if (m_prochainRejeu.isValid() && m_station.horloge().maintenant() < m_prochainRejeu)
+    const QDateTime maintenant = m_station.horloge().maintenant();
+    if (m_prochainRejeu.isValid() && maintenant < m_prochainRejeu)
         return;
+    if (!m_prochainEssaiEcartees.isValid() || maintenant >= m_prochainEssaiEcartees) {
+        if (m_prochainEssaiEcartees.isValid())
+            journal().remettreEcartees();
+        m_prochainEssaiEcartees = maintenant.addSecs(IntervalleEcartSecondes);
+    }
     for (const JournalLivraisons::Livraison& l : journal().abandonnees()) {
-        if (!rendreEmplacement(l)) {
+        const Retour retour = rendreEmplacement(l);
+        if (retour == Retour::Echec) {
             differerRejeu();
             return;
         }
-        journal().retirer(l.id);
+        if (retour == Retour::Rendu)
+            journal().retirer(l.id);
+        else
+            journal().marquerLivree(l.id);
     }
+    bool refus = false;
     for (JournalLivraisons::Livraison& l : journal().livrees()) {
-        if (!ecrireLivraison(l))
+        const Ecriture ecriture = ecrireLivraison(l);
+        if (ecriture == Ecriture::Injoignable)
             return;
+        if (ecriture == Ecriture::Refusee) {
+            refusee(l);
+            refus = true;
+        }
     }
+    if (refus)
+        differerRejeu();
+}
+
+void EnregistrementVente::refusee(const JournalLivraisons::Livraison& l)
+{
+    const int essais = journal().compterEssai(l.id);
+    if (essais < EssaisAvantEcart)
+        return;
+    journal().marquerEcartee(l.id);
+    m_station.journal().EcrireErreur(ContexteVente,
+        QStringLiteral("vente écartée après %1 essais (livraison %2, badge %3, article %4, machine %5, emplacement %6, du %7) : "
+                       "elle sera tentée de nouveau dans une heure et au prochain démarrage")
+            .arg(essais)
+            .arg(l.id, l.utilisateur.NoBadge)
+            .arg(l.article.Reference)
+            .arg(l.noMachine)
+            .arg(l.noEmpl)
+            .arg(l.date.toString(Qt::ISODate)));
 }
 
 bool EnregistrementVente::emplacementRetenu(int noMachine, int noEmpl)
@@ -216,22 +301,22 @@ std::unique_ptr<Base> EnregistrementVente::connexionVente()
 // one may be the one that broke). The delivery leaves the journal only once
 // its sale is in the database; if the database already holds its sale, an
 // earlier attempt committed and died before it could say so.
-bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
+EnregistrementVente::Ecriture EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
 {
     const std::unique_ptr<Base> base = connexionVente();
+    if (!base) {
+        differerRejeu();
+        return Ecriture::Injoignable;
+    }
     Trace trace = Trace::Aucune;
-    if (base && tableLivraisons(*base) && lireTrace(*base, l.id, trace)) {
+    if (tableLivraisons(*base) && lireTrace(*base, l.id, trace)) {
         if (trace == Trace::Enregistree) {
             journal().retirer(l.id);
-            return true;
+            return Ecriture::Faite;
         }
         const int qte = quantite(*base, l.article.Reference);
         if (qte > 0) {
-            if (l.transfertOK == JournalLivraisons::TransfertAFaire) {
-                l.transfertOK = EnregistrerVenteSAP(l.utilisateur, l.article.RefFournisseur, l.article.Designation,
-                    l.article.PrixAchatUnit, qte, l.noMachine);
-                journal().fixerTransfert(l.id, l.transfertOK);
-            }
+            ecrireLigneErp(l, qte);
             qint64 numVente = 0;
             if (ecrireVente(*base, l, trace, qte, numVente)) {
                 if (l.idoc && m_exportIDoc) {
@@ -239,7 +324,7 @@ bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
                         l.utilisateur.NomService, qte);
                 }
                 journal().retirer(l.id);
-                return true;
+                return Ecriture::Faite;
             }
             // Whoever reads the slots must see this one empty now; the sale follows.
             if (trace == Trace::Aucune)
@@ -247,20 +332,41 @@ bool EnregistrementVente::ecrireLivraison(JournalLivraisons::Livraison& l)
         }
     }
     differerRejeu();
-    return false;
+    return Ecriture::Refusee;
+}
+
+// The ERP row, once: the journal says "being written" before it is, so a
+// replay after a crash looks for it before writing it again.
+void EnregistrementVente::ecrireLigneErp(JournalLivraisons::Livraison& l, int qte)
+{
+    if (l.transfertOK != JournalLivraisons::TransfertAFaire && l.transfertOK != JournalLivraisons::TransfertEnCours)
+        return;
+    const bool dejaTentee = l.transfertOK == JournalLivraisons::TransfertEnCours;
+    if (!dejaTentee && !journal().fixerTransfert(l.id, JournalLivraisons::TransfertEnCours))
+        return;
+    l.transfertOK = EnregistrerVenteSAP(l.utilisateur, l.article.RefFournisseur, l.article.Designation, l.article.PrixAchatUnit,
+        qte, l.noMachine, l.date, dejaTentee);
+    journal().fixerTransfert(l.id, l.transfertOK);
 }
 
 // The slot a delivery took, loaded again unless it was refilled meanwhile,
-// and its id forgotten; false when the database did not answer.
-bool EnregistrementVente::rendreEmplacement(const JournalLivraisons::Livraison& l)
+// and its id forgotten; Echec when the database did not answer. A slot
+// handed to an extension station is never given back: its sale is owed.
+EnregistrementVente::Retour EnregistrementVente::rendreEmplacement(const JournalLivraisons::Livraison& l)
 {
     const std::unique_ptr<Base> base = connexionVente();
-    if (!base || !tableLivraisons(*base))
-        return false;
+    Trace trace = Trace::Aucune;
+    if (!base || !tableLivraisons(*base) || !lireTrace(*base, l.id, trace))
+        return Retour::Echec;
+    if (trace == Trace::Remise) {
+        m_station.journal().EcrireErreur(ContexteVente,
+            QStringLiteral("livraison %1 remise à la station d'extension : vente due").arg(l.id));
+        return Retour::Due;
+    }
     Transaction transaction(*base);
     if (!transaction.active()) {
         journaliser(m_station, ContexteVente, base->connexion().lastError());
-        return false;
+        return Retour::Echec;
     }
     QSqlQuery q = base->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? "
                                                 "WHERE NoMachine = ? AND NoEmpl = ? AND Reference IS NULL AND EXISTS "
@@ -268,18 +374,18 @@ bool EnregistrementVente::rendreEmplacement(const JournalLivraisons::Livraison& 
         { l.article.Reference, l.noMachine, l.noEmpl, l.id });
     if (!q.isActive()) {
         journaliser(m_station, ContexteVente, q.lastError());
-        return false;
+        return Retour::Echec;
     }
     q = base->executer(QStringLiteral("DELETE FROM LivraisonVente WHERE IdLivraison = ? AND NumVente IS NULL"), { l.id });
     if (!q.isActive()) {
         journaliser(m_station, ContexteVente, q.lastError());
-        return false;
+        return Retour::Echec;
     }
     if (!transaction.valider()) {
         journaliser(m_station, ContexteVente, base->connexion().lastError());
-        return false;
+        return Retour::Echec;
     }
-    return true;
+    return Retour::Rendu;
 }
 
 // The table of delivery ids, created on first use on a database that lacks
@@ -322,7 +428,12 @@ bool EnregistrementVente::lireTrace(Base& base, const QString& id, Trace& trace)
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
     }
-    trace = !q.next() ? Trace::Aucune : q.value(0).isNull() ? Trace::Reservee : Trace::Enregistree;
+    if (!q.next())
+        trace = Trace::Aucune;
+    else if (q.value(0).isNull())
+        trace = Trace::Reservee;
+    else
+        trace = q.value(0).toLongLong() == NumVenteRemise ? Trace::Remise : Trace::Enregistree;
     return true;
 }
 
@@ -400,8 +511,9 @@ bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livra
     }
     q = trace == Trace::Aucune
         ? base.executer(QStringLiteral("INSERT INTO LivraisonVente (IdLivraison, NumVente) VALUES (?, ?)"), { l.id, numVente })
-        : base.executer(QStringLiteral("UPDATE LivraisonVente SET NumVente = ? WHERE IdLivraison = ? AND NumVente IS NULL"),
-              { numVente, l.id });
+        : base.executer(QStringLiteral("UPDATE LivraisonVente SET NumVente = ? WHERE IdLivraison = ? "
+                                       "AND (NumVente IS NULL OR NumVente = ?)"),
+              { numVente, l.id, NumVenteRemise });
     if (!q.isActive() || q.numRowsAffected() != 1) {
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
@@ -423,13 +535,30 @@ void EnregistrementVente::viderEmplacement(Base& base, const JournalLivraisons::
 }
 
 int EnregistrementVente::EnregistrerVenteSAP(const Utilisateur& u, const QString& refFournisseur,
-    const QString& designation, double prixAchatUnit, int quantite, int noMachine) const
+    const QString& designation, double prixAchatUnit, int quantite, int noMachine, const QDateTime& date,
+    bool dejaTentee) const
 {
     const QString contexte = QStringLiteral("EnregistrerVenteSAP");
     ConnexionErp erp(m_station);
     if (!erp.ouvrir()) {
         m_station.journal().EcrireErreur(contexte, erp.erreur());
         return 0;
+    }
+    // Whole seconds: what an ERP's date column keeps, so the key finds its row.
+    const QDateTime dateSortie = date.addMSecs(-date.time().msec());
+    const QVariantList cle { dateSortie, matriculeErp(u.MatriculeSalarie), refFournisseur, magasin(noMachine) };
+    if (dejaTentee) {
+        QSqlQuery existe(erp.connexion());
+        existe.prepare(QStringLiteral("SELECT 1 FROM misc.EPI_SortieStock WHERE DATESORTIE = ? AND NoMatriculeSalarie = ? "
+                                      "AND ReferenceArticle = ? AND MAGASIN = ?"));
+        for (const QVariant& v : cle)
+            existe.addBindValue(v);
+        if (!existe.exec()) {
+            journaliser(m_station, contexte, existe.lastError());
+            return 0;
+        }
+        if (existe.next())
+            return 1;
     }
     QSqlQuery q(erp.connexion());
     const bool prepare = q.prepare(QStringLiteral("INSERT INTO misc.EPI_SortieStock (DATESORTIE, NoMatriculeSalarie, NomSalarie, PrenomSalarie, "
@@ -439,8 +568,8 @@ int EnregistrementVente::EnregistrerVenteSAP(const Utilisateur& u, const QString
         journaliser(m_station, contexte, q.lastError());
         return 0;
     }
-    for (const QVariant& v : QVariantList { m_station.horloge().maintenant(), matriculeErp(u.MatriculeSalarie), u.Nom,
-             u.Prenom, refFournisseur, designation, prixAchatUnit, quantite, u.NomSite, magasin(noMachine) })
+    for (const QVariant& v : QVariantList { dateSortie, cle.at(1), u.Nom, u.Prenom, refFournisseur, designation, prixAchatUnit,
+             quantite, u.NomSite, cle.at(3) })
         q.addBindValue(v);
     if (!q.exec()) {
         journaliser(m_station, contexte, q.lastError());

@@ -24,12 +24,14 @@ const QString Creation = QStringLiteral(
     "TypeMouvement INTEGER, TransfertOK INTEGER, IDoc INTEGER, "
     "Utilisateur TEXT, Nom TEXT, Prenom TEXT, Matricule TEXT, NomSite TEXT, NoSite INTEGER, NomService TEXT, "
     "NoService INTEGER, Profile INTEGER, Reference INTEGER, Designation TEXT, NomFamille TEXT, NoFamille INTEGER, "
-    "CodeFournisseur TEXT, Societe TEXT, PrixAchatUnit REAL, Taille TEXT, RefFournisseur TEXT)");
+    "CodeFournisseur TEXT, Societe TEXT, PrixAchatUnit REAL, Taille TEXT, RefFournisseur TEXT, "
+    "Essais INTEGER NOT NULL DEFAULT 0)");
 
 const QString Colonnes = QStringLiteral(
     "Id, Etat, Preuve, NoMachine, NoEmpl, LaDate, TypeMouvement, TransfertOK, IDoc, Utilisateur, Nom, Prenom, "
     "Matricule, NomSite, NoSite, NomService, NoService, Profile, Reference, Designation, NomFamille, NoFamille, "
     "CodeFournisseur, Societe, PrixAchatUnit, Taille, RefFournisseur");
+const QString ColonnesLues = Colonnes + QStringLiteral(", Essais");
 
 JournalLivraisons::Livraison lire(const QSqlQuery& q)
 {
@@ -65,6 +67,7 @@ JournalLivraisons::Livraison lire(const QSqlQuery& q)
     a.Taille = q.value(i++).toString();
     a.RefFournisseur = q.value(i++).toString();
     a.NoEmpl = l.noEmpl;
+    l.essais = q.value(i++).toInt();
     return l;
 }
 
@@ -83,7 +86,7 @@ JournalLivraisons::JournalLivraisons(const QString& dossier, bool porteOuverte)
     // A delivery is on disk when the call returns: a power cut right after
     // the drive must not lose it. One sync per change in WAL mode.
     if (!executer(QStringLiteral("PRAGMA journal_mode=WAL"), {}) || !executer(QStringLiteral("PRAGMA synchronous=FULL"), {})
-        || !executer(Creation, {})) {
+        || !executer(Creation, {}) || !ajouterEssais()) {
         db.close();
         return;
     }
@@ -120,12 +123,33 @@ bool JournalLivraisons::executer(const QString& sql, const QVariantList& valeurs
     return ok;
 }
 
+// A file written before deliveries counted their replays.
+bool JournalLivraisons::ajouterEssais()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    if (!q.exec(QStringLiteral("SELECT name FROM pragma_table_info('Livraison') WHERE name = 'Essais'"))) {
+        m_erreur = q.lastError().text();
+        return false;
+    }
+    if (q.next())
+        return true;
+    q.finish();
+    return executer(QStringLiteral("ALTER TABLE Livraison ADD COLUMN Essais INTEGER NOT NULL DEFAULT 0"), {});
+}
+
 // Only one delivery is ever armed at a time, by the process that died.
 void JournalLivraisons::reglerArmees(bool porteOuverte)
 {
     if (porteOuverte)
         executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Etat = ? AND Preuve = ?"), { Livree, Armee, PortePreuve });
+    executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Etat = ? AND Preuve = ?"), { Livree, Armee, OuverturePreuve });
     executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Etat = ?"), { Abandonnee, Armee });
+    remettreEcartees();
+}
+
+bool JournalLivraisons::remettreEcartees()
+{
+    return executer(QStringLiteral("UPDATE Livraison SET Etat = ?, Essais = 0 WHERE Etat = ?"), { Livree, Ecartee });
 }
 
 void JournalLivraisons::chargerEmplacements()
@@ -170,6 +194,26 @@ bool JournalLivraisons::marquerAbandonnee(const QString& id)
     return executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Id = ?"), { Abandonnee, id });
 }
 
+bool JournalLivraisons::marquerEcartee(const QString& id)
+{
+    return executer(QStringLiteral("UPDATE Livraison SET Etat = ? WHERE Id = ?"), { Ecartee, id });
+}
+
+bool JournalLivraisons::fixerPreuve(const QString& id, int preuve)
+{
+    return executer(QStringLiteral("UPDATE Livraison SET Preuve = ? WHERE Id = ?"), { preuve, id });
+}
+
+int JournalLivraisons::compterEssai(const QString& id)
+{
+    if (!executer(QStringLiteral("UPDATE Livraison SET Essais = Essais + 1 WHERE Id = ?"), { id }))
+        return -1;
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    q.prepare(QStringLiteral("SELECT Essais FROM Livraison WHERE Id = ?"));
+    q.addBindValue(id);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 bool JournalLivraisons::fixerTransfert(const QString& id, int transfertOK)
 {
     return executer(QStringLiteral("UPDATE Livraison SET TransfertOK = ? WHERE Id = ?"), { transfertOK, id });
@@ -187,7 +231,7 @@ QList<JournalLivraisons::Livraison> JournalLivraisons::parEtat(int etat) const
 {
     QList<Livraison> liste;
     QSqlQuery q(QSqlDatabase::database(m_connexion, false));
-    q.prepare(QStringLiteral("SELECT %1 FROM Livraison WHERE Etat = ? ORDER BY Ordre").arg(Colonnes));
+    q.prepare(QStringLiteral("SELECT %1 FROM Livraison WHERE Etat = ? ORDER BY Ordre").arg(ColonnesLues));
     q.addBindValue(etat);
     if (!q.exec())
         return liste;

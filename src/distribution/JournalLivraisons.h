@@ -24,6 +24,9 @@ public:
         Armee = 0, // the drive may have started; nothing known yet
         Livree = 1, // the article left the cabinet: the sale is owed
         Abandonnee = 2, // nothing left: the slot it took is owed back
+        // Delivered, but its sale kept failing with the database answering:
+        // set aside so that it blocks no other (see remettreEcartees).
+        Ecartee = 3,
     };
 
     // What decides, after a crash, whether an armed delivery happened.
@@ -31,12 +34,17 @@ public:
     {
         AucunePreuve = 0, // dropped: nothing says the article left
         PortePreuve = 1, // the hatch handshake porte.ini says OUI
+        // The station was about to unlock the locker: the unlock is the
+        // point of no return, a crash after it must not abandon the delivery.
+        OuverturePreuve = 2,
     };
 
     // TransfertOK of the sale line: the ERP row not attempted (the column
-    // keeps its default), or not yet attempted.
+    // keeps its default), not yet attempted, or being written (a crash may
+    // have left it written: look for it before writing it again).
     static constexpr int SansTransfert = -1;
     static constexpr int TransfertAFaire = -2;
+    static constexpr int TransfertEnCours = -3;
 
     struct Livraison
     {
@@ -49,13 +57,16 @@ public:
         int typeMouvement = 0;
         int transfertOK = SansTransfert;
         bool idoc = false;
+        int essais = 0; // replays of its sale the database refused
         Utilisateur utilisateur;
         LigneEmplacement article;
     };
 
     // Opens (creates) the file of the station folder `dossier`; deliveries
     // armed by a process that died are settled: delivered when their proof
-    // says so (`porteOuverte`), abandoned otherwise.
+    // says so (`porteOuverte`, an unlock ordered), abandoned otherwise (the
+    // replay still finds a delivery handed to an extension station owed).
+    // Deliveries set aside are tried again.
     JournalLivraisons(const QString& dossier, bool porteOuverte);
     ~JournalLivraisons();
     JournalLivraisons(const JournalLivraisons&) = delete;
@@ -68,12 +79,19 @@ public:
     QString armer(Livraison livraison);
     bool marquerLivree(const QString& id);
     bool marquerAbandonnee(const QString& id);
+    bool marquerEcartee(const QString& id);
+    // The deliveries set aside, delivered again with their count reset.
+    bool remettreEcartees();
+    bool fixerPreuve(const QString& id, int preuve);
+    // One more refused replay of the sale of `id`; the count, -1 on failure.
+    int compterEssai(const QString& id);
     bool fixerTransfert(const QString& id, int transfertOK);
     bool retirer(const QString& id);
 
     // Delivered ones, oldest first.
     QList<Livraison> livrees() const { return parEtat(Livree); }
     QList<Livraison> abandonnees() const { return parEtat(Abandonnee); }
+    QList<Livraison> ecartees() const { return parEtat(Ecartee); }
     bool contient(const QString& id) const;
     // A slot named by a delivery still held here (its article may be gone).
     bool emplacementRetenu(int noMachine, int noEmpl) const;
@@ -81,6 +99,7 @@ public:
 
 private:
     bool executer(const QString& sql, const QVariantList& valeurs);
+    bool ajouterEssais();
     void reglerArmees(bool porteOuverte);
     QList<Livraison> parEtat(int etat) const;
     void chargerEmplacements();

@@ -34,7 +34,14 @@ SequenceDistribution::SequenceDistribution(Station& station, Automate* automate,
     , m_extension(station)
     , m_alarme(station)
 {
-    m_extension.setPilotage([this](int machine, int emplacement, int type) { return PiloterAutomate(machine, emplacement, type); });
+    // The extension station took the request out of the mailbox: it drives
+    // it whatever happens, a stop included.
+    m_extension.setPilotage([this](int machine, int emplacement, int type) {
+        m_sortie.emplace(m_station.horloge());
+        const int resultat = PiloterAutomate(machine, emplacement, type);
+        m_sortie.reset();
+        return resultat;
+    });
 }
 
 void SequenceDistribution::distribuer(int indice, const LigneEmplacement& article, int type)
@@ -63,21 +70,61 @@ bool SequenceDistribution::livrer(int indice, const LigneEmplacement& article, i
         m_livraisonEnCours = m_vente.armer(article, m_derniere.machine, false);
         resultat.resultat = m_livraisonEnCours.isEmpty() ? JournalIndisponible : reserver();
     }
+    if (resultat.resultat == 0 && !tambourLocal)
+        resultat.resultat = commencerSortie();
     if (resultat.resultat == 0)
         resultat = piloter(indice, article.NoEmpl, type);
     m_aArmer = false;
     const QString id = std::exchange(m_livraisonEnCours, QString());
-    if (!resultat.reussie()) {
-        journaliser(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: %1").arg(resultat.resultat));
+    const bool reussie = resultat.reussie();
+    if (!reussie) {
+        journaliser(QStringLiteral("SelectionProduit"), texteEchec(resultat, article.NoEmpl, type));
         if (!id.isEmpty())
             m_vente.abandonner(id);
-        return false;
-    }
-    if (!id.isEmpty()) {
+    } else if (!id.isEmpty()) {
         m_vente.livree(id);
         m_vente.enregistrer(id);
     }
-    return true;
+    m_sortie.reset();
+    return reussie;
+}
+
+// No withdrawal starts once a stop is asked for; one that started runs to
+// its end with its usual time-outs (see Horloge::SortieEnCours).
+int SequenceDistribution::commencerSortie()
+{
+    if (m_sortie)
+        return 0;
+    if (m_station.horloge().arretDemande())
+        return ArretDemande;
+    m_sortie.emplace(m_station.horloge());
+    return 0;
+}
+
+QString SequenceDistribution::texteEchec(const Issue& issue, int emplacement, int type) const
+{
+    switch (issue.resultat) {
+    case 0:
+        return type == TypeCasiers ? QStringLiteral("casier %1 non ouvert").arg(emplacement)
+                                   : QStringLiteral("article non sorti : la trappe ne s'est pas ouverte (porte.ini ne dit pas OUI)");
+    case SansAutomate:
+        return QStringLiteral("automate absent");
+    case PorteNonRemise:
+        return FichierPorte + QStringLiteral(" ne peut être remis à NON : rien n'a bougé");
+    case JournalIndisponible:
+        return QStringLiteral("journal des livraisons (%1) indisponible : rien n'a bougé").arg(QLatin1String(JournalLivraisons::NomFichier));
+    case EmplacementPris:
+        return QStringLiteral("emplacement %1 pris par une autre station : rien n'a bougé").arg(emplacement);
+    case ArretDemande:
+        return QStringLiteral("arrêt de la station demandé : retrait non commencé");
+    case DemandeNonRemise:
+        return QStringLiteral("demande non remise à la station d'extension (ModuleExtention)");
+    case CasiersIndisponibles:
+        return QStringLiteral("module USB-4761 des casiers non prêt : casier %1 non ouvert").arg(emplacement);
+    default:
+        return type == TypeCasiers ? QStringLiteral("casier %1 : déverrouillage refusé par le module USB-4761 (code %2)").arg(emplacement).arg(issue.resultat)
+                                   : QStringLiteral("Erreur grafcet: %1").arg(issue.resultat);
+    }
 }
 
 void SequenceDistribution::issue(bool livree)
@@ -113,6 +160,16 @@ int SequenceDistribution::reserver()
     return reservation == EnregistrementVente::Reservation::Prise ? EmplacementPris : 0;
 }
 
+// The request of a delivery handed to an extension station marks its
+// reserved slot in the same commit: from there the delivery is owed.
+ModuleExtention::AvecDepot SequenceDistribution::remiseALExtension() const
+{
+    if (m_livraisonEnCours.isEmpty())
+        return {};
+    const QString id = m_livraisonEnCours;
+    return [this, id](Base& base) { return m_vente.marquerRemise(base, id); };
+}
+
 // Called by the drive the moment the article is known to be out.
 void SequenceDistribution::constaterLivraison()
 {
@@ -126,15 +183,18 @@ SequenceDistribution::Issue SequenceDistribution::piloter(int indice, int emplac
         return piloterTambour(indice, emplacement, type);
     if (m_station.parametres.ColonneExtention8casiers && m_station.ExtensionPrete && m_carte)
         return piloterCasier(emplacement);
-    return Issue { 0, false };
+    return Issue { CasiersIndisponibles, false };
 }
 
 // Locker s is output s - 1 of the board: unlocked while the user takes the
 // article, locked again after OK or one minute. A locker that did not unlock
-// delivered nothing: the failure path keeps its slot loaded.
+// delivered nothing: the failure path keeps its slot loaded. The unlock is
+// the point of no return: the journal says so before it happens.
 SequenceDistribution::Issue SequenceDistribution::piloterCasier(int emplacement)
 {
     const Catalogue& messages = m_station.catalogue;
+    if (!m_livraisonEnCours.isEmpty() && !m_vente.ouvertureOrdonnee(m_livraisonEnCours))
+        return Issue { JournalIndisponible, false };
     const int ouverture = m_carte->WriteSortieUSB4761(emplacement - 1, 0);
     if (ouverture != 0)
         return Issue { ouverture, false };
@@ -155,7 +215,7 @@ SequenceDistribution::Issue SequenceDistribution::piloterTambour(int indice, int
 {
     Issue issue;
     if (confieeALExtension(indice)) {
-        issue = Issue { 0, m_extension.PiloterAutomateEsclave() };
+        issue = m_extension.PiloterAutomateEsclave(remiseALExtension()) ? Issue { 0, true } : Issue { DemandeNonRemise, false };
     } else {
         issue.resultat = PiloterAutomate(indice, emplacement, type);
         issue.ouverte = porteOuverte();
@@ -189,6 +249,8 @@ int SequenceDistribution::PiloterAutomate(int machine, int emplacement, int type
     }
     if (const int refus = armerAvantMouvement(); refus != 0)
         return refus;
+    if (const int arret = commencerSortie(); arret != 0)
+        return arret;
     resultat = m_automate->MiseEnPlaceTambour(machine, emplacement, type);
     if (resultat != 0) {
         journaliser(contexte, QStringLiteral("Erreur grafcet posit tambour: %1").arg(resultat));
@@ -218,6 +280,8 @@ int SequenceDistribution::PiloterAutomate_SPS(int machine, int emplacement, int 
     }
     if (const int refus = armerAvantMouvement(); refus != 0)
         return refus;
+    if (const int arret = commencerSortie(); arret != 0)
+        return arret;
     const QString contexte = QStringLiteral("PiloterAutomate_SPS");
     resultat = m_automate->DrumPosition(machine, emplacement, type);
     if (resultat != 0) {
@@ -248,7 +312,9 @@ void SequenceDistribution::reouvrir()
     // A locker is unlocked again; the drum must not be asked for a slot
     // number that belongs to the locker column.
     if (type == TypeCasiers) {
-        piloter(indice, emplacement, type);
+        if (commencerSortie() == 0)
+            piloter(indice, emplacement, type);
+        m_sortie.reset();
         return;
     }
     if (confieeALExtension(indice))
@@ -257,6 +323,7 @@ void SequenceDistribution::reouvrir()
         PiloterAutomate(indice, emplacement, type);
     if (m_station.parametres.SPS)
         attendreFermetureTrappe(indice, emplacement, type, 90, QStringLiteral("Appu sur OK "), QStringLiteral("pour fermer la trappe"));
+    m_sortie.reset();
 }
 
 // The hatch of a controller cabinet closes on command: after OK, or when

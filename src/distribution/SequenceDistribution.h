@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/Horloge.h"
 #include "hardware/AlarmeTambour.h"
 #include "distribution/LigneEmplacement.h"
 #include "hardware/ModuleExtention.h"
 
 #include <QString>
+
+#include <optional>
 
 class Automate;
 class CarteUSB4761;
@@ -66,6 +69,9 @@ private:
     bool livrer(int indice, const LigneEmplacement& article, int type, bool vendre);
     bool remettrePorte() const;
     int armerAvantMouvement();
+    int commencerSortie();
+    ModuleExtention::AvecDepot remiseALExtension() const;
+    QString texteEchec(const Issue& issue, int emplacement, int type) const;
     int reserver();
     void constaterLivraison();
     void issue(bool livree);
@@ -93,6 +99,8 @@ private:
     quint16 m_compteur = 0;
     Derniere m_derniere;
     QString m_livraisonEnCours; // journal id of the delivery being driven
+    // From the first movement that can deliver to the end of the delivery.
+    std::optional<Horloge::SortieEnCours> m_sortie;
     bool m_aArmer = false; // the drum drive arms the delivery (armerAvantMouvement)
     // The drum is not positioned when its handshake cannot be reset, nor
     // when the delivery cannot be written to the journal, nor when its slot
@@ -101,4 +109,10 @@ private:
     static constexpr int JournalIndisponible = -3;
     // Another station took the slot first: it is not driven.
     static constexpr int EmplacementPris = -4;
+    // The station is stopping: no withdrawal starts.
+    static constexpr int ArretDemande = -5;
+    // The extension station's mailbox did not take the request.
+    static constexpr int DemandeNonRemise = -6;
+    // The locker column's I/O module is not ready.
+    static constexpr int CasiersIndisponibles = -7;
 };

@@ -13,6 +13,9 @@ public:
     // switches it off; the other outputs keep their state. 0 when written,
     // otherwise the driver's code (-1 when the module is not ready).
     virtual int WriteSortieUSB4761(int bit, int valeur) = 0;
+    // Every output off: every locker locked, as at rest. 0 when written.
+    // Start-up calls it: a locker a crash left unlocked must not stay so.
+    virtual int mettreAuRepos() = 0;
     // Releases the module.
     virtual void FermerUSB4761() = 0;
 };

@@ -10,6 +10,7 @@ namespace {
 
 const QString ContexteInit = QStringLiteral("InitUSB_4761");
 const QString ContexteEcriture = QStringLiteral("WriteSortieUSB4761");
+const QString ContexteRepos = QStringLiteral("InitUSB_4761");
 
 constexpr int MaxPeripheriques = 255;
 // Only the first entries of the driver's list are looked at.
@@ -134,6 +135,19 @@ int CarteUSB4761Adsapi::WriteSortieUSB4761(int bit, int valeur)
     const int32_t resultat = m_AdxDioWriteDoPorts(m_poignee, 0, 1, &nouvel);
     if (resultat != 0)
         m_journal.EcrireErreur(ContexteEcriture, QString::number(resultat));
+    return resultat;
+}
+
+int CarteUSB4761Adsapi::mettreAuRepos()
+{
+    if (m_poignee == 0) {
+        m_journal.EcrireErreur(ContexteRepos, QStringLiteral("module USB-4761 non ouvert : casiers non verrouillés"));
+        return -1;
+    }
+    const uint8_t repos = 0;
+    const int32_t resultat = m_AdxDioWriteDoPorts(m_poignee, 0, 1, &repos);
+    if (resultat != 0)
+        m_journal.EcrireErreur(ContexteRepos, QStringLiteral("casiers non verrouillés : code %1").arg(resultat));
     return resultat;
 }
 

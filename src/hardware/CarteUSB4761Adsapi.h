@@ -21,6 +21,7 @@ public:
 
     int InitUSB_4761() override;
     int WriteSortieUSB4761(int bit, int valeur) override;
+    int mettreAuRepos() override;
     void FermerUSB4761() override;
 
     int poignee() const { return m_poignee; }

@@ -24,13 +24,18 @@ ModuleExtention::ModuleExtention(Station& station)
 {
 }
 
-bool ModuleExtention::PiloterAutomateEsclave()
+bool ModuleExtention::PiloterAutomateEsclave(const AvecDepot& avecDepot)
 {
     const EtatCycle& cycle = m_station.cycle;
     Horloge& horloge = m_station.horloge();
     const QDateTime echeance = horloge.maintenant().addSecs(AttenteBoiteSecondes);
     for (;;) {
-        const Depot depot = deposer(cycle.DerniereMachine, cycle.DernierEmplacement, cycle.DernierTypeMachine);
+        if (horloge.arretDemande()) {
+            m_station.journal().EcrireErreur(QStringLiteral("PiloterAutomateEsclave"),
+                QStringLiteral("arrêt de la station demandé : demande non déposée dans ModuleExtention"));
+            return false;
+        }
+        const Depot depot = deposer(cycle.DerniereMachine, cycle.DernierEmplacement, cycle.DernierTypeMachine, avecDepot);
         if (depot == Depot::Fait) {
             horloge.AttendreSecondes(AttenteMaitreSecondes);
             return true;
@@ -49,7 +54,7 @@ bool ModuleExtention::PiloterAutomateEsclave()
 // The mailbox is one row: the first request creates it; a request is
 // written into it only once the extension has consumed the previous one,
 // since a request overwritten before its poll is a sale without delivery.
-ModuleExtention::Depot ModuleExtention::deposer(int machine, int emplacement, int type)
+ModuleExtention::Depot ModuleExtention::deposer(int machine, int emplacement, int type, const AvecDepot& avecDepot)
 {
     const QString contexte = QStringLiteral("PiloterAutomateEsclave");
     Base* base = m_station.base();
@@ -89,6 +94,8 @@ ModuleExtention::Depot ModuleExtention::deposer(int machine, int emplacement, in
     }
     if (q.numRowsAffected() != 1)
         return Depot::Occupee;
+    if (avecDepot && !avecDepot(*base))
+        return Depot::Echec;
     if (!transaction.valider()) {
         journaliser(m_station, contexte, base->connexion().lastError());
         return Depot::Echec;
@@ -100,7 +107,8 @@ void ModuleExtention::DistribuerProduitEsclave()
 {
     const QString contexte = QStringLiteral("DistribuerProduitEsclave");
     Base* base = m_station.base();
-    if (!base || !connexionPrete(*base))
+    // A station that stops takes no new request.
+    if (m_station.horloge().arretDemande() || !base || !connexionPrete(*base))
         return;
     const int numero = FnVeradav::LireIniInteger(m_station.cheminIni(), QStringLiteral("Machine"), QStringLiteral("Numero Machine"), 1,
         &m_station.journal());

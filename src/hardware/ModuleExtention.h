@@ -19,6 +19,9 @@ public:
     // The extension's own dispense of (machine, slot, type); its result is
     // not examined, the master has already counted the dispense as done.
     using Pilotage = std::function<int(int machine, int emplacement, int type)>;
+    // Run inside the transaction that posts a request, before its commit:
+    // what must be written with it (false rolls the request back).
+    using AvecDepot = std::function<bool(Base& base)>;
 
     static constexpr double AttenteMaitreSecondes = 7;
     // How long the master waits for the extension to take the previous request.
@@ -33,9 +36,11 @@ public:
     // Master: posts the last dispense of the cycle (machine index, slot,
     // type) and leaves the extension time to dispense. A request is posted
     // only into a free mailbox (the extension has taken the previous one),
-    // waited for at most AttenteBoiteSecondes. False when nothing was
-    // posted: the dispense failed.
-    bool PiloterAutomateEsclave();
+    // waited for at most AttenteBoiteSecondes, and not once the station is
+    // stopping. The commit of the request is the point of no return: the
+    // extension will deliver it. False when nothing was posted: the
+    // dispense failed.
+    bool PiloterAutomateEsclave(const AvecDepot& avecDepot = {});
 
     // Extension: the pending request for this station's machine number, if
     // any, is consumed and dispensed. The extension looks up no badge, so
@@ -51,7 +56,7 @@ private:
         Echec,
     };
 
-    Depot deposer(int machine, int emplacement, int type);
+    Depot deposer(int machine, int emplacement, int type, const AvecDepot& avecDepot);
     bool connexionPrete(Base& base);
     void echecInterrogation(Base& base, const QString& contexte, const QSqlError& erreur);
 

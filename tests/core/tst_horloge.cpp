@@ -190,6 +190,43 @@ private slots:
         QVERIFY(reel.elapsed() < 2000);
     }
 
+    // A delivery in progress keeps its own waits to their time-outs when the
+    // station stops; a wait nested inside one (a timer's handler) and the
+    // waits after the delivery still return at once.
+    void arretPendantUneSortie()
+    {
+        HorlogeVirtuelle virtuelle(depart);
+        qint64 imbriquee = -1;
+        virtuelle.programmer(1000, [&] { virtuelle.demanderArret(); });
+        virtuelle.programmer(2000, [&] {
+            const QDateTime avant = virtuelle.maintenant();
+            virtuelle.attendreQue([] { return false; }, 30000);
+            imbriquee = avant.msecsTo(virtuelle.maintenant());
+        });
+        {
+            const Horloge::SortieEnCours sortie(virtuelle);
+            QVERIFY(!virtuelle.attendreQue([] { return false; }, 6000));
+            QCOMPARE(depart.msecsTo(virtuelle.maintenant()), 6000);
+            virtuelle.AttendreSecondes(60);
+            QCOMPARE(depart.msecsTo(virtuelle.maintenant()), 66000);
+        }
+        QCOMPARE(imbriquee, 0);
+        virtuelle.AttendreSecondes(10);
+        QCOMPARE(depart.msecsTo(virtuelle.maintenant()), 66000);
+
+        HorlogeSysteme systeme;
+        QTimer::singleShot(30, this, [&] { systeme.demanderArret(); });
+        QElapsedTimer reel;
+        reel.start();
+        {
+            const Horloge::SortieEnCours sortie(systeme);
+            QVERIFY(!systeme.attendreQue([] { return false; }, 400));
+            QVERIFY(reel.elapsed() >= 400);
+        }
+        QVERIFY(!systeme.attendreQue([] { return false; }, 10000));
+        QVERIFY(reel.elapsed() < 3000);
+    }
+
     // Must stay last: it asks the application to quit.
     void attenteCesseQuandLApplicationQuitte()
     {

@@ -8,6 +8,8 @@
 #include "hardware/AlarmeTambour.h"
 #include "hardware/ModuleExtention.h"
 
+#include <stdexcept>
+
 namespace {
 
 // A second station PC of the group, on the master's database.
@@ -134,6 +136,37 @@ private slots:
             (QStringList { QStringLiteral("SortieArticle(1,5,3)"), QStringLiteral("SortieArticle(1,6,3)") }));
         QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 2);
         QVERIFY(maitre.referenceEmplacement(2, 6).isNull());
+    }
+
+    // The master dies while it leaves the extension its time: the request
+    // is in the mailbox, so the delivery is owed. At restart its sale is
+    // written, its slot is never given back, and the extension delivers it
+    // once; the next employee gets the next slot.
+    void remiseALExtensionEstLePointDeNonRetour()
+    {
+        BancDistribution maitre(maitreIni());
+        QVERIFY(maitre.pret());
+        preparerMaitre(maitre);
+        Extension extension(maitre);
+        maitre.horloge.programmer(4000, [] { throw std::runtime_error("mort"); });
+        maitre.touches(1000, { QStringLiteral("0"), QStringLiteral("7") });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, maitre.distribution->SelectionProduit(false));
+        QCOMPARE(boite(maitre), QStringList { QStringLiteral("1|5|3") });
+
+        EnregistrementVente redemarrage(maitre.station);
+        redemarrage.rejouer();
+        QVERIFY(!redemarrage.ventesDues());
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 1);
+        QVERIFY(maitre.referenceEmplacement(2, 5).isNull());
+
+        extension.interroger();
+        QCOMPARE(extension.banc.automate->mouvements().filter(QStringLiteral("SortieArticle")),
+            QStringList { QStringLiteral("SortieArticle(1,5,3)") });
+        retrait(maitre);
+        extension.interroger();
+        QCOMPARE(extension.banc.automate->mouvements().filter(QStringLiteral("SortieArticle")),
+            (QStringList { QStringLiteral("SortieArticle(1,5,3)"), QStringLiteral("SortieArticle(1,6,3)") }));
+        QCOMPARE(maitre.compter(QStringLiteral("Ventes")), 2);
     }
 
     // A mailbox the master cannot write is a failed delivery: slot kept,

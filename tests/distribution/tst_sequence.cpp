@@ -1,6 +1,49 @@
 #include "BancDistribution.h"
 
 #include "distribution/DelaiBoutonsEcran.h"
+#include "distribution/SequenceDistribution.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The process dies here: nothing after this point runs, the files stay as
+// they are.
+struct Mort : std::runtime_error
+{
+    Mort()
+        : std::runtime_error("mort")
+    {
+    }
+};
+
+// The locker module of the column; `ouvert` runs right after a locker
+// was unlocked (the test kills the station there, or asks it to stop).
+class CarteEspion : public CarteUSB4761
+{
+public:
+    explicit CarteEspion(CarteUSB4761& reelle)
+        : m_reelle(reelle)
+    {
+    }
+    std::function<void()> ouvert;
+
+    int InitUSB_4761() override { return m_reelle.InitUSB_4761(); }
+    int WriteSortieUSB4761(int bit, int valeur) override
+    {
+        const int resultat = m_reelle.WriteSortieUSB4761(bit, valeur);
+        if (valeur == 0 && ouvert)
+            ouvert();
+        return resultat;
+    }
+    int mettreAuRepos() override { return m_reelle.mettreAuRepos(); }
+    void FermerUSB4761() override { m_reelle.FermerUSB4761(); }
+
+private:
+    CarteUSB4761& m_reelle;
+};
+
+} // namespace
 
 class TestSequence : public QObject
 {
@@ -53,17 +96,19 @@ private slots:
         QTest::addColumn<QString>("simulateur");
         QTest::addColumn<QString>("contexte");
         QTest::addColumn<QString>("texte");
-        QTest::addColumn<QString>("resultat");
+        QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("dernierAppel");
-        QTest::newRow("trappe restee fermee: NON")
-            << "[Trappe]\nOuverture=NON\n" << "" << "" << "0" << "SortieArticle(1,5,1)";
+        // The line names what failed: a drive that answered 0 is no grafcet error.
+        QTest::newRow("trappe restee fermee: NON") << "[Trappe]\nOuverture=NON\n" << "" << ""
+                                                   << "la trappe ne s'est pas ouverte" << "SortieArticle(1,5,1)";
         QTest::newRow("init moteur")
-            << "[Echecs]\nInitMoteur=5\n" << "PiloterAutomate" << "Erreur grafcet init moteur: 5" << "5" << "raz_tpv(1)";
+            << "[Echecs]\nInitMoteur=5\n" << "PiloterAutomate" << "Erreur grafcet init moteur: 5" << "Erreur grafcet: 5" << "raz_tpv(1)";
         QTest::newRow("positionnement")
-            << "[Echecs]\nMiseEnPlaceTambour=7\n" << "PiloterAutomate" << "Erreur grafcet posit tambour: 7" << "7"
+            << "[Echecs]\nMiseEnPlaceTambour=7\n" << "PiloterAutomate" << "Erreur grafcet posit tambour: 7" << "Erreur grafcet: 7"
             << "MiseEnPlaceTambour(1,5,1)";
         QTest::newRow("ouverture")
-            << "[Echecs]\nSortieArticle=9\n" << "PiloterAutomate" << "Erreur grafcet ouv porte: 9" << "9" << "SortieArticle(1,5,1)";
+            << "[Echecs]\nSortieArticle=9\n" << "PiloterAutomate" << "Erreur grafcet ouv porte: 9" << "Erreur grafcet: 9"
+            << "SortieArticle(1,5,1)";
     }
 
     void echecsDeLAutomate()
@@ -71,7 +116,7 @@ private slots:
         QFETCH(QString, simulateur);
         QFETCH(QString, contexte);
         QFETCH(QString, texte);
-        QFETCH(QString, resultat);
+        QFETCH(QString, selection);
         QFETCH(QString, dernierAppel);
         BancDistribution banc;
         QVERIFY(banc.pret());
@@ -80,7 +125,8 @@ private slots:
         retrait(banc);
         verifierEchec(banc);
         QCOMPARE(banc.automate->mouvements().constLast(), dernierAppel);
-        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: ") + resultat));
+        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"), selection));
+        QVERIFY(!banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: 0")));
         if (!contexte.isEmpty())
             QVERIFY(banc.journalContient(contexte, texte));
     }
@@ -247,7 +293,8 @@ private slots:
         preparer(banc, 9, 2);
         retrait(banc);
         verifierEchec(banc, 2);
-        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet: 7")));
+        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"),
+            QStringLiteral("casier 2 : déverrouillage refusé par le module USB-4761 (code 7)")));
     }
 
     void casierRefermeApresUneMinuteSansOk()
@@ -407,6 +454,123 @@ private slots:
         banc.distribution->SuiteDistribution();
         QCOMPARE(pendantLAttente, QStringLiteral("00000010"));
         QVERIFY(banc.automate->mouvements().isEmpty());
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+    }
+
+    // Killed between the unlock and the journal's mark: the door was open,
+    // so the next start owes the sale and keeps the slot empty.
+    void casierOuvertPuisMortLaVenteEstDue()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.station.parametres.ColonneExtention8casiers = true;
+        QCOMPARE(banc.carte->InitUSB_4761(), 0);
+        banc.station.ExtensionPrete = true;
+        preparer(banc, 9, 3);
+        CarteEspion carte(*banc.carte);
+        carte.ouvert = [] { throw Mort(); };
+        {
+            Distribution mortelle(banc.station, banc.automate.get(), &carte, banc.formulaire, banc.navigateur, banc.images);
+            banc.touches(1000, { QStringLiteral("0"), QStringLiteral("7") });
+            QVERIFY_THROWS_EXCEPTION(Mort, mortelle.SelectionProduit(false));
+        }
+        QCOMPARE(QString::fromLatin1(banc.dossier.lire(QStringLiteral("casiers.txt"))).trimmed(), QStringLiteral("00000100"));
+
+        EnregistrementVente redemarrage(banc.station);
+        redemarrage.rejouer();
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QVERIFY(banc.referenceEmplacement(1, 3).isNull());
+        QVERIFY(!redemarrage.ventesDues());
+    }
+
+    // A stop asked for while the locker is open lets the employee take the
+    // article: the locker stays unlocked until OK or its minute, then the
+    // sale is recorded; waits after the delivery return at once.
+    void arretPendantUnCasierLaisseLeTempsDePrendre()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.station.parametres.ColonneExtention8casiers = true;
+        QCOMPARE(banc.carte->InitUSB_4761(), 0);
+        banc.station.ExtensionPrete = true;
+        preparer(banc, 9, 4);
+        CarteEspion carte(*banc.carte);
+        QDateTime ouverture;
+        QString a30s;
+        carte.ouvert = [&] {
+            ouverture = banc.horloge.maintenant();
+            banc.horloge.programmer(1000, [&] { banc.horloge.demanderArret(); });
+            banc.horloge.programmer(30000, [&] { a30s = QString::fromLatin1(banc.dossier.lire(QStringLiteral("casiers.txt"))).trimmed(); });
+        };
+        Distribution distribution(banc.station, banc.automate.get(), &carte, banc.formulaire, banc.navigateur, banc.images);
+        banc.touches(1000, { QStringLiteral("0"), QStringLiteral("7") });
+        distribution.SelectionProduit(false);
+
+        QVERIFY(ouverture.isValid());
+        QCOMPARE(a30s, QStringLiteral("00001000"));
+        QCOMPARE(QString::fromLatin1(banc.dossier.lire(QStringLiteral("casiers.txt"))).trimmed(), QStringLiteral("00000000"));
+        const qint64 duree = ouverture.secsTo(banc.horloge.maintenant());
+        QVERIFY2(duree >= 66 && duree <= 68, qPrintable(QString::number(duree)));
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+    }
+
+    // The same for the hatch of a controller cabinet: it closes after OK or
+    // its closing time, not at the stop.
+    void arretPendantLaTrappeDuControleurAttendSaFermeture()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.station.parametres.SPS = true;
+        banc.station.parametres.TempoFermetureTrappe = 40;
+        preparer(banc);
+        banc.automate->pendant = [&](const QString& appel) {
+            if (appel.startsWith(QLatin1String("OpenDoor")))
+                banc.horloge.demanderArret();
+        };
+        const QDateTime debut = banc.horloge.maintenant();
+        retrait(banc);
+        QVERIFY(banc.automate->mouvements().constLast().startsWith(QLatin1String("CloseDoor")));
+        QVERIFY(debut.secsTo(banc.horloge.maintenant()) >= 40);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+    }
+
+    // Once a stop is asked for, a withdrawal already decided does not start:
+    // the drum does not move, the slot stays loaded, no sale.
+    void arretAvantLeTambourRienNeBouge()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        banc.automate->pendant = [&](const QString& appel) {
+            if (appel == QLatin1String("InitMoteur"))
+                banc.horloge.demanderArret();
+        };
+        retrait(banc);
+        QVERIFY(banc.automate->mouvements().filter(QStringLiteral("MiseEnPlaceTambour")).isEmpty());
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 0);
+        QCOMPARE(banc.referenceEmplacement(1, 5).toInt(), 70);
+        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("arrêt de la station demandé")));
+        QVERIFY(!banc.distribution->vente().ventesDues());
+    }
+
+    // A delivery journal that cannot be opened: nothing moves, and the log
+    // names the file and the journal rather than a grafcet code; once the
+    // file is readable again the next withdrawal goes through.
+    void journalIllisibleRienNeBouge()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        QVERIFY(banc.dossier.ecrireTexte(QStringLiteral("livraisons.db"), QStringLiteral("ceci n'est pas une base SQLite, ni rien d'autre").repeated(200)));
+        retrait(banc);
+        verifierEchec(banc);
+        QVERIFY(banc.automate->mouvements().filter(QStringLiteral("MiseEnPlaceTambour")).isEmpty());
+        QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVente"), QStringLiteral("livraisons.db ne peut être ouvert")));
+        QVERIFY(banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("journal des livraisons (livraisons.db) indisponible")));
+        QVERIFY(!banc.journalContient(QStringLiteral("SelectionProduit"), QStringLiteral("Erreur grafcet")));
+
+        QVERIFY(QFile::remove(banc.dossier.chemin(QStringLiteral("livraisons.db"))));
+        retrait(banc);
         QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
     }
 

@@ -295,6 +295,116 @@ private slots:
         QVERIFY(!apres.ventesDues());
     }
 
+    // A sale the database keeps refusing holds up none of the others: it is
+    // counted, set aside after a bounded number of refusals (named in the
+    // error log), left alone meanwhile, and tried again at the next start.
+    void venteToujoursRefuseeEcartee()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        preparer(banc);
+        banc.article(71, 8, QStringLiteral("Lunettes"));
+        banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT ON DetailVente WHEN NEW.Reference = 71 "
+                                "BEGIN SELECT RAISE(ABORT, 'ligne refusee'); END"));
+        QString refusee;
+        {
+            EnregistrementVente morte(banc.station);
+            for (const qint64 reference : { 71, 70 }) {
+                LigneEmplacement article;
+                article.Reference = reference;
+                article.NoEmpl = reference == 71 ? 6 : 5;
+                const QString id = morte.armer(article, 1, false);
+                QVERIFY(!id.isEmpty());
+                morte.livree(id);
+                if (reference == 71)
+                    refusee = id;
+            }
+        }
+        EnregistrementVente vente(banc.station);
+        vente.rejouer();
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 70")), 1);
+
+        const auto ecarts = [&] {
+            int n = 0;
+            for (const QStringList& ligne : banc.dossier.erreursJournal())
+                n += ligne.value(2).contains(QStringLiteral("vente écartée")) ? 1 : 0;
+            return n;
+        };
+        for (int essai = 2; essai <= EnregistrementVente::EssaisAvantEcart; ++essai) {
+            QCOMPARE(vente.ventesEcartees(), 0);
+            banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
+            vente.rejouer();
+        }
+        QCOMPARE(vente.ventesEcartees(), 1);
+        QCOMPARE(ecarts(), 1);
+        QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVente"),
+            QStringLiteral("vente écartée après %1 essais (livraison %2, badge B100, article 71, machine 1, emplacement 6")
+                .arg(EnregistrementVente::EssaisAvantEcart)
+                .arg(refusee)));
+
+        // Set aside: not tried at every replay any more.
+        banc.sql(QStringLiteral("DROP TRIGGER refus"));
+        banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
+        vente.rejouer();
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 71")), 0);
+        QVERIFY(vente.ventesDues());
+
+        EnregistrementVente relancee(banc.station);
+        relancee.rejouer();
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 71")), 1);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 2);
+        QVERIFY(!relancee.ventesDues());
+        QCOMPARE(ecarts(), 1);
+    }
+
+    // The ERP row of a sale whose writing a crash cut short: the replay
+    // looks for it before writing it, so it is there exactly once.
+    void ligneErpUneSeuleFoisApresUnArret_data()
+    {
+        QTest::addColumn<bool>("dejaEcrite");
+        QTest::newRow("ligne ecrite avant l'arret") << true;
+        QTest::newRow("arret avant la ligne") << false;
+    }
+
+    void ligneErpUneSeuleFoisApresUnArret()
+    {
+        QFETCH(bool, dejaEcrite);
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        const QString fichierErp = banc.dossier.chemin(QStringLiteral("erp.db"));
+        QVERIFY(creerErp(fichierErp, true));
+        banc.dossier.ecrireTexte(QStringLiteral("automat.ini"), automatIni(1, fichierErp));
+        banc.station.parametres.TransfertSAP = true;
+        preparer(banc);
+        {
+            JournalLivraisons journal(banc.dossier.dossier(), false);
+            JournalLivraisons::Livraison l;
+            l.noMachine = 1;
+            l.noEmpl = 5;
+            l.date = banc.horloge.maintenant();
+            l.transfertOK = JournalLivraisons::TransfertEnCours;
+            l.utilisateur = banc.station.UtilisateurCourant;
+            l.article.Reference = 70;
+            l.article.RefFournisseur = QStringLiteral("RF-70");
+            l.article.Designation = QStringLiteral("Bouchons");
+            const QString id = journal.armer(l);
+            QVERIFY(!id.isEmpty());
+            QVERIFY(journal.marquerLivree(id));
+        }
+        if (dejaEcrite) {
+            EnregistrementVente vente(banc.station);
+            QCOMPARE(vente.EnregistrerVenteSAP(banc.station.UtilisateurCourant, QStringLiteral("RF-70"), QStringLiteral("Bouchons"),
+                         2.5, 1, 1, banc.horloge.maintenant()),
+                1);
+        }
+        banc.horloge.avancer(3000);
+        EnregistrementVente relancee(banc.station);
+        relancee.rejouer();
+        QCOMPARE(lireErp(fichierErp).size(), 1);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT TransfertOK FROM DetailVente")).toInt(), 1);
+        QVERIFY(!relancee.ventesDues());
+    }
+
     // A delivery armed by a station that died during the drive: the hatch
     // handshake tells whether its article left.
     // A slot taken for it is given back when nothing left.

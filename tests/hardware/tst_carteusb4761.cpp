@@ -208,6 +208,36 @@ private slots:
         QCOMPARE(colonne.erreurs(), attendues);
     }
 
+    // Start-up locks every locker a crash may have left unlocked.
+    void miseAuRepos_data()
+    {
+        QTest::addColumn<QString>("reglages");
+        QTest::addColumn<bool>("ouvrir");
+        QTest::addColumn<int>("resultat");
+        QTest::addColumn<QByteArray>("apres");
+        QTest::addColumn<QString>("erreur");
+        QTest::newRow("casiers laisses ouverts") << "" << true << 0 << QByteArray("00000000") << "";
+        QTest::newRow("ecriture refusee") << "[Echecs]\nAdxDioWriteDoPorts=7\n" << true << 7 << QByteArray("00100101")
+                                          << "InitUSB_4761|casiers non verrouillés : code 7";
+        QTest::newRow("module non ouvert") << "" << false << -1 << QByteArray("00100101")
+                                           << "InitUSB_4761|module USB-4761 non ouvert : casiers non verrouillés";
+    }
+
+    void miseAuRepos()
+    {
+        QFETCH(QString, reglages);
+        QFETCH(bool, ouvrir);
+        QFETCH(int, resultat);
+        QFETCH(QByteArray, apres);
+        QFETCH(QString, erreur);
+        Colonne colonne(reglages, "00100101");
+        if (ouvrir)
+            QCOMPARE(colonne.carte->InitUSB_4761(), 0);
+        QCOMPARE(colonne.carte->mettreAuRepos(), resultat);
+        QCOMPARE(colonne.sorties(), apres);
+        QCOMPARE(colonne.erreurs(), erreur.isEmpty() ? QStringList() : QStringList { erreur });
+    }
+
     void ecritureSansModuleOuvertEstJournalisee()
     {
         Colonne colonne({}, "00000000");
