@@ -54,6 +54,12 @@ void CommandesStation::activerPanneauClavier(bool actif)
 }
 
 // The dispense counter goes to the first status label, in place of the version.
+void CommandesStation::afficherVentesEcartees(int nombre)
+{
+    if (m_formulaire)
+        m_formulaire->afficherVentesEcartees(nombre);
+}
+
 void CommandesStation::afficherStatut(const QString& texte)
 {
     m_fenetre.afficherStatut(0, texte);

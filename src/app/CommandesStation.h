@@ -27,6 +27,7 @@ public:
     void armerExtinctionAfficheur() override;
     void activerPanneauClavier(bool actif) override;
     void afficherStatut(const QString& texte) override;
+    void afficherVentesEcartees(int nombre) override;
     void afficherBoutonsEcran(bool visibles) override;
 
     DelaiBoutonsEcran* TimerOuvrirMemePorteTactile() const { return m_delai.get(); }

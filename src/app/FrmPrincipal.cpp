@@ -39,6 +39,7 @@ QLabel { color: #c3ccd6; background: transparent; }
 #Reseau { color: #5b6672; }
 #Reseau[connecte="true"] { color: #2fd36b; }
 #Reseau[connecte="false"] { color: #f0524f; }
+#Reseau[ecartees="true"] { color: #e3b341; }
 #Pied { background-color: #11161d; border-top: 1px solid #1f2630; }
 #Label4_0, #Label4_1 { color: #7d8895; }
 #LabelDebug { color: #e3b341; }
@@ -372,6 +373,12 @@ void FrmPrincipal::donnerFocus()
 {
     activateWindow();
     setFocus();
+}
+
+void FrmPrincipal::afficherVentesEcartees(int nombre)
+{
+    m_reseau->setText(nombre > 0 ? QStringLiteral("LAN - %1 vente(s) en attente").arg(nombre) : QStringLiteral("LAN"));
+    colorer(m_reseau, "ecartees", nombre > 0);
 }
 
 void FrmPrincipal::afficherEtatReseau(bool connecte)

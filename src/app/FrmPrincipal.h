@@ -51,6 +51,8 @@ public:
     void donnerFocus() override;
     // The network lamp: unknown (grey) until the first check.
     void afficherEtatReseau(bool connecte) override;
+    // "LAN" becomes "LAN - n vente(s) en attente" in amber while sales are set aside.
+    void afficherVentesEcartees(int nombre);
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
     // The on-screen OK and Annuler buttons of a touch-screen cabinet: they

@@ -20,4 +20,7 @@ public:
     // The on-screen OK and Annuler buttons.
     virtual void afficherBoutonsEcran(bool) {}
     virtual void afficherStatut(const QString&) {}
+    // The network lamp names the sales set aside after repeated refusals
+    // (0: none).
+    virtual void afficherVentesEcartees(int) {}
 };

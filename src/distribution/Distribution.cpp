@@ -42,6 +42,16 @@ Distribution::Distribution(Station& station, Automate* automate, CarteUSB4761* c
 {
 }
 
+void Distribution::rejouerVentes()
+{
+    m_vente.rejouer();
+    // Set aside only while the journal holds sales: no query on an empty one.
+    const int ecartees = m_vente.ventesDues() ? m_vente.ventesEcartees() : 0;
+    if (ecartees != m_ventesEcartees)
+        m_formulaire.afficherVentesEcartees(ecartees);
+    m_ventesEcartees = ecartees;
+}
+
 void Distribution::SelectionProduit(bool distributionService)
 {
     EtatCycle& cycle = m_station.cycle;

@@ -31,7 +31,8 @@ public:
 
     void SelectionProduit(bool distributionService) override;
     void SuiteDistribution() override;
-    void rejouerVentes() override { m_vente.rejouer(); }
+    // The owed sales replayed; the sales set aside shown on the form.
+    void rejouerVentes() override;
     // Extension station: the service loop polls the mailbox about once a second.
     void DistribuerProduitEsclave() { m_sequence.moduleExtention().DistribuerProduitEsclave(); }
 
@@ -69,4 +70,5 @@ private:
     VerificationQuota m_quota;
     EnregistrementVente m_vente;
     SequenceDistribution m_sequence;
+    int m_ventesEcartees = 0;
 };

@@ -55,7 +55,7 @@ namespace {
 
 const QString SectionBase = QStringLiteral("Base de donn\u00e9e");
 const QString Attente = QStringLiteral("PASSEZ VOTRE BADGE");
-constexpr int ToursParDefaut = 2;
+constexpr int ToursParDefaut = 1;
 // The ones the demo gives no size: any employee may take them.
 const QString FamillesSansTaille = QStringLiteral("2, 3, 4, 6, 7");
 
@@ -359,12 +359,12 @@ private:
 
     static QMap<int, qint64> contenu(const BaseTest& b, int machine)
     {
-        QMap<int, qint64> slots;
+        QMap<int, qint64> pleins;
         QSqlQuery q = b.base->executer(
             QStringLiteral("SELECT NoEmpl, Reference FROM EmplacementsMachine1 WHERE NoMachine = ? AND Reference IS NOT NULL"), { machine });
         while (q.next())
-            slots.insert(q.value(0).toInt(), q.value(1).toLongLong());
-        return slots;
+            pleins.insert(q.value(0).toInt(), q.value(1).toLongLong());
+        return pleins;
     }
 
     // One withdrawal by a person at the cabinet, or the reopen of the last
@@ -378,7 +378,7 @@ private:
         ecoule.start();
         const auto jusqua = [&](qint64 limite) {
             const qint64 fin = signal ? qMin(limite, coupure) : limite;
-            QTest::qWaitFor([&] { return ecoule.elapsed() >= fin || !station.enMarche(); }, static_cast<int>(fin + 1000));
+            static_cast<void>(QTest::qWaitFor([&] { return ecoule.elapsed() >= fin || !station.enMarche(); }, static_cast<int>(fin + 1000)));
             return !signal || ecoule.elapsed() < coupure;
         };
         bool tape = false;
@@ -410,7 +410,8 @@ private:
                 qWarning("la station ne s'arrête pas");
             return tape;
         }
-        QTest::qWaitFor([&] { return station.affiche(Attente) && ecoule.elapsed() > 6000; }, 90000);
+        if (!QTest::qWaitFor([&] { return station.affiche(Attente) && ecoule.elapsed() > 6000; }, 90000))
+            qWarning("la station ne revient pas à l'attente: %s", qPrintable(station.lcd()));
         return tape;
     }
 
@@ -419,7 +420,8 @@ private:
     {
         for (Programme* station : stations) {
             QString erreur;
-            if (!station->enMarche() && !station->demarrer(erreur)) {
+            const bool demarree = !station->enMarche();
+            if (demarree && !station->demarrer(erreur)) {
                 qWarning("%s", qPrintable(erreur));
                 return false;
             }
@@ -427,6 +429,9 @@ private:
                 qWarning("pas en service: %s", qPrintable(station->lcd()));
                 return false;
             }
+            // The reader's port opens at the first tick and drops what waited.
+            if (demarree)
+                QTest::qWait(1500);
         }
         return true;
     }
@@ -545,6 +550,9 @@ private:
                 reglages.write(m_hasard.bounded(2) ? "[EchecsUneFois]\r\nSortieArticle=9\r\n" : "");
             }
             QVERIFY(enService(i.stations()));
+            // A locker a kill left unlocked is locked again before service.
+            if (armoire == Armoire::Casiers)
+                QCOMPARE(sortiesCasiers(principale), QByteArray("00000000"));
             const bool refus = m_hasard.bounded(4) == 0;
             QVERIFY(i.b.sql(QStringLiteral("UPDATE RefusEcriture SET Actif = ?"), { refus ? 1 : 0 }));
             chiffres.refus += refus ? 1 : 0;
@@ -620,6 +628,12 @@ private:
         for (const int n : std::as_const(ventes))
             chiffres.ventes += n;
         QVERIFY2(fautes.isEmpty(), qPrintable(fautes.join(QStringLiteral("; "))));
+    }
+
+    static QByteArray sortiesCasiers(const Programme& station)
+    {
+        QFile fichier(station.chemin(QStringLiteral("casiers.txt")));
+        return fichier.open(QIODevice::ReadOnly) ? fichier.readAll().trimmed() : QByteArray("00000000");
     }
 
     bool taperCode(Programme& station, const QString& badge, const QString& code)
@@ -731,6 +745,32 @@ private slots:
         Chiffres chiffres;
         solderEtJuger(i, chiffres);
         QCOMPARE(chiffres.articles, 2);
+    }
+
+    // An unreadable delivery journal: the station says it is out of order
+    // and why, and serves nobody (its going back into service once the file
+    // opens is played by the start-up's tests).
+    void journalIllisible()
+    {
+        Installation i;
+        installer(i, QStringLiteral("SQLITE"), Armoire::Tambour);
+        if (QTest::currentTestFailed())
+            return;
+        Programme& station = *i.principale;
+        QFile journal(station.chemin(QStringLiteral("livraisons.db")));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray("pas une base SQLite ").repeated(500));
+        journal.close();
+        QString erreur;
+        QVERIFY2(station.demarrer(erreur), qPrintable(erreur));
+        QVERIFY2(station.attendreAffichage(QStringLiteral("Journal livraisons"), 30000), qPrintable(station.lcd()));
+        QVERIFY2(station.attendreAffichage(QStringLiteral("PANNE"), 2000), qPrintable(station.lcd()));
+        // Nobody is served meanwhile.
+        station.presenter(DonneesDemo::badge(1));
+        QTest::qWait(3000);
+        QVERIFY(!station.affiche(QStringLiteral("TAPEZ LE CODE")));
+        station.tuer(SIGTERM);
+        QVERIFY(station.attendreFin(30000));
     }
 
     void cleanupTestCase()

@@ -7,6 +7,7 @@
 #include "peripherals/abi/inpout.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -181,6 +182,8 @@ private slots:
         QVERIFY(appels.contains(QStringLiteral("init_grafcet(30) = 0")));
         QVERIFY(appels.contains(QStringLiteral("InitMotor() = 0")));
         QVERIFY(appels.filter(QStringLiteral("InitMoteur")).isEmpty());
+        // A hatch a crash left open is closed before anybody is served.
+        QCOMPARE(appels.filter(QRegularExpression(QStringLiteral("^CloseDoor\\(1, 0, \\d+\\) = 0$"))).size(), 1);
     }
 
     void erreurDeConfiguration_data()
@@ -294,6 +297,43 @@ private slots:
         QVERIFY(s.station.base() && s.station.base()->estOuverte());
         QCOMPARE(d.running(), QStringLiteral("OUI"));
         QVERIFY(d.fenetre.lampe);
+        QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.MessageAttente());
+    }
+
+    // A delivery journal that cannot be opened keeps the station out of
+    // order, naming what failed on the display and in the error log; the
+    // service loop tries it again and the station goes into service once it
+    // opens.
+    void journalDesLivraisonsIllisible()
+    {
+        ScenarioStation s;
+        Demarreur d(s);
+        s.boucle->services().reprendreBase = [&] { d.demarrage->reprendreBase(); };
+        bool lisible = false;
+        int essais = 0;
+        const auto ouvrir = [&](QString& erreur) {
+            ++essais;
+            erreur = QStringLiteral("livraisons.db: file is not a database");
+            return lisible;
+        };
+
+        QCOMPARE(d.demarrage->verifierJournal(d.demarrage->Main(), ouvrir), Demarrage::Issue::EnPanne);
+        QVERIFY(s.station.MachineEnPanne);
+        QCOMPARE(s.afficheur.ligne1(), QStringLiteral("Journal livraisons "));
+        QCOMPARE(s.afficheur.ligne2(), QStringLiteral("EN PANNE !"));
+        QCOMPARE(d.running(), QStringLiteral("NON"));
+        QVERIFY(!s.lignesJournal().filter(QStringLiteral("Main: hors service tant que le journal des livraisons ne s'ouvre pas : "
+                                                         "livraisons.db: file is not a database")).isEmpty());
+        QVERIFY(s.boucle->TimerLectureCarte()->isActive());
+
+        s.horloge.avancer(60000);
+        QVERIFY(s.station.MachineEnPanne);
+        QVERIFY(essais > 1);
+
+        lisible = true;
+        s.horloge.avancer(31000);
+        QVERIFY(!s.station.MachineEnPanne);
+        QCOMPARE(d.running(), QStringLiteral("OUI"));
         QCOMPARE(s.afficheur.ligne1(), s.station.catalogue.MessageAttente());
     }
 

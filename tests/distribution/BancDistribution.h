@@ -117,6 +117,8 @@ public:
     void activerPanneauClavier(bool actif) override { ordres.append(QStringLiteral("panneau(%1)").arg(actif)); }
     void afficherBoutonsEcran(bool visibles) override { ordres.append(QStringLiteral("boutons(%1)").arg(visibles)); }
     void afficherStatut(const QString& texte) override { statut = texte; }
+    void afficherVentesEcartees(int nombre) override { ventesEcartees = nombre; }
+    int ventesEcartees = 0;
 };
 
 // A file that nobody, root included, may change or remove while this

@@ -320,8 +320,8 @@ private slots:
                     refusee = id;
             }
         }
-        EnregistrementVente vente(banc.station);
-        vente.rejouer();
+        EnregistrementVente& vente = banc.distribution->vente();
+        banc.distribution->rejouerVentes();
         QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 70")), 1);
 
         const auto ecarts = [&] {
@@ -333,9 +333,11 @@ private slots:
         for (int essai = 2; essai <= EnregistrementVente::EssaisAvantEcart; ++essai) {
             QCOMPARE(vente.ventesEcartees(), 0);
             banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
-            vente.rejouer();
+            banc.distribution->rejouerVentes();
         }
         QCOMPARE(vente.ventesEcartees(), 1);
+        // The network lamp says so.
+        QCOMPARE(banc.formulaire.ventesEcartees, 1);
         QCOMPARE(ecarts(), 1);
         QVERIFY(banc.journalContient(QStringLiteral("EnregistrerVente"),
             QStringLiteral("vente écartée après %1 essais (livraison %2, badge B100, article 71, machine 1, emplacement 6")
@@ -345,7 +347,7 @@ private slots:
         // Set aside: not tried at every replay any more.
         banc.sql(QStringLiteral("DROP TRIGGER refus"));
         banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
-        vente.rejouer();
+        banc.distribution->rejouerVentes();
         QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 71")), 0);
         QVERIFY(vente.ventesDues());
 
