@@ -12,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export VOVIZUDE_COUPURE_TOURS="${1:-35}"
+# QtTest ends a test function after 5 minutes by default.
+export QTEST_FUNCTION_TIMEOUT=86400000
 build="${2:-build}"
 cmake --build "$build" --target tst_coupureprogramme vovizude
 ctest --test-dir "$build" -R '^tst_coupureprogramme$' --timeout 86400 -V 2>&1 | tee "$build/coupure-programme.log" \

@@ -567,6 +567,9 @@ private:
             ++chiffres.tours;
         }
         solderEtJuger(i, chiffres);
+        qInfo("%s %s: %d tours, %d kill -9, %d SIGTERM, %d avec ventes refusées, %d réouvertures, %d articles sortis, %d ventes",
+            qPrintable(moteur), qPrintable(nomArmoire(armoire)), chiffres.tours, chiffres.kill9, chiffres.sigterm, chiffres.refus,
+            chiffres.reouvertures, chiffres.articles, chiffres.ventes);
     }
 
     static bool attenteSoldee(const Programme& station, const BaseTest& b)
