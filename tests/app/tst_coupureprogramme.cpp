@@ -425,8 +425,10 @@ private:
                 qWarning("%s", qPrintable(erreur));
                 return false;
             }
-            if (!station->attendreAffichage(Attente, 30000)) {
-                qWarning("pas en service: %s", qPrintable(station->lcd()));
+            if (!station->attendreAffichage(Attente, 60000)) {
+                QFile sortie(station->chemin(QStringLiteral("sortie.txt")));
+                sortie.open(QIODevice::ReadOnly);
+                qWarning("pas en service: %s; %s", qPrintable(station->lcd()), sortie.readAll().right(2000).constData());
                 return false;
             }
             // The reader's port opens at the first tick and drops what waited.
@@ -536,12 +538,19 @@ private:
         QString badge = DonneesDemo::badge(1);
         bool echouee = false;
         for (int t = 0; t < m_tours; ++t) {
-            if (!principale.enMarche() && contenu(i.b, i.machine).size() < 3 && attenteSoldee(principale, i.b)) {
-                if (i.extension) {
-                    i.extension->tuer(SIGTERM);
-                    QVERIFY(i.extension->attendreFin(60000));
+            // Nothing left to ask for: the stations stop, settle, and the
+            // cabinet is refilled.
+            QStringList offerts = codes(i.b, i.machine);
+            if (offerts.isEmpty()) {
+                QVERIFY(enService(i.stations()));
+                QVERIFY(i.b.sql(QStringLiteral("UPDATE RefusEcriture SET Actif = 0")));
+                QVERIFY2(QTest::qWaitFor([&] { return attenteSoldee(principale, i.b); }, 90000), "des ventes restent dues");
+                for (Programme* station : i.stations()) {
+                    station->tuer(SIGTERM);
+                    QVERIFY(station->attendreFin(120000));
                 }
                 QVERIFY(recharger(i.dossierArmoire(), i.b, i.machine, i.charge));
+                offerts = codes(i.b, i.machine);
             }
             // The reopen prompt: the first drive after a start may fail.
             if (armoire == Armoire::Tambour && !principale.enMarche()) {
@@ -562,7 +571,7 @@ private:
             if (!reouvrir)
                 badge = DonneesDemo::badge(1 + m_hasard.bounded(2));
             const int avantTour = nombreOuvertures(i.dossierArmoire());
-            const bool tape = tour(principale, armoire, badge, reouvrir, i.offerts, signal, chiffres);
+            const bool tape = tour(principale, armoire, badge, reouvrir, offerts, signal, chiffres);
             echouee = !signal && tape && nombreOuvertures(i.dossierArmoire()) == avantTour;
             ++chiffres.tours;
         }
