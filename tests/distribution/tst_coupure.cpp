@@ -171,11 +171,14 @@ private:
                                        { PremiereReference + empl })
                                    .toInt();
             // Owed: held by the journal and not yet in the database (a kill
-            // right after the commit leaves both; the replay only forgets it).
+            // right after the commit leaves both; the replay only forgets it),
+            // delivered or set aside after repeated refusals.
             int dues = 0;
             QSqlQuery q(journal.db());
-            q.prepare(QStringLiteral("SELECT Id FROM Livraison WHERE NoEmpl = ? AND (Etat = 1 OR (Etat = 0 AND Preuve = 1 AND ?))"));
+            q.prepare(QStringLiteral("SELECT Id FROM Livraison WHERE NoEmpl = ? AND (Etat IN (?, ?) OR (Etat = 0 AND Preuve = 1 AND ?))"));
             q.addBindValue(empl);
+            q.addBindValue(int(JournalLivraisons::Livree));
+            q.addBindValue(int(JournalLivraisons::Ecartee));
             q.addBindValue(ouverte ? 1 : 0);
             q.exec();
             while (q.next()) {
