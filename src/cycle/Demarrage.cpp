@@ -186,12 +186,12 @@ Demarrage::Issue Demarrage::initialiserAutomate()
     const Parametres& parametres = m_station.parametres;
     Automate* automate = m_elements.automate;
     if (!automate) {
-        enPanne(QStringLiteral("Erreur Init Grafcet "), QStringLiteral("Init grafcet not ok"), -1);
+        enPanne(QStringLiteral("Erreur Init Grafcet "), QStringLiteral("Init grafcet not ok"), erreurGrafcet(-1));
         return Issue::EnPanne;
     }
     const int init = automate->init_grafcet(parametres.SPS ? ParametreSps : 0);
     if (init != 0) {
-        enPanne(QStringLiteral("Erreur Init Grafcet "), QStringLiteral("Init grafcet not ok"), init);
+        enPanne(QStringLiteral("Erreur Init Grafcet "), QStringLiteral("Init grafcet not ok"), erreurGrafcet(init));
         return Issue::EnPanne;
     }
     const auto initMoteur = [&] { return parametres.SPS ? automate->InitMotor() : automate->InitMoteur(); };
@@ -202,7 +202,7 @@ Demarrage::Issue Demarrage::initialiserAutomate()
         moteur = initMoteur();
     }
     if (moteur != 0) {
-        enPanne(QStringLiteral("Erreur Init moteur "), QStringLiteral("Init noteur not ok"), moteur);
+        enPanne(QStringLiteral("Erreur Init moteur "), QStringLiteral("Init noteur not ok"), erreurGrafcet(moteur));
         return Issue::EnPanne;
     }
     m_automatePret = true;
@@ -248,11 +248,8 @@ Demarrage::Issue Demarrage::verifierJournal(Issue issue, OuvertureJournal ouvrir
     if (issue == Issue::ErreurConfiguration || !m_ouvrirJournal || m_ouvrirJournal(erreur))
         return issue;
     m_journalEnPanne = true;
-    m_station.MachineEnPanne = true;
-    m_station.AffichezMessage(true, QStringLiteral("Journal livraisons "), QStringLiteral("EN PANNE !"));
-    m_station.journal().EcrireErreur(QStringLiteral("Main"),
+    enPanne(QStringLiteral("Journal livraisons "), QStringLiteral("Main"),
         QStringLiteral("hors service tant que le journal des livraisons ne s'ouvre pas : ") + erreur);
-    ArretStation::EcrireRunning(m_station, false);
     return Issue::EnPanne;
 }
 
@@ -267,13 +264,8 @@ bool Demarrage::reprendreBase()
         m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Base de donnée de nouveau accessible"));
         terminerActivation();
     }
-    QString erreur;
-    if (m_journalEnPanne) {
-        if (!m_ouvrirJournal(erreur))
-            return true;
-        m_journalEnPanne = false;
-        m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Journal des livraisons de nouveau accessible"));
-    }
+    if (!reprendreJournal())
+        return true;
     if (!m_automatePret || m_lecteurEnPanne)
         return true;
     ArretStation::EcrireRunning(m_station, true);
@@ -282,10 +274,28 @@ bool Demarrage::reprendreBase()
     return true;
 }
 
-void Demarrage::enPanne(const QString& ligne1, const QString& contexte, int code)
+// True once the delivery journal is open (or never failed).
+bool Demarrage::reprendreJournal()
+{
+    if (!m_journalEnPanne)
+        return true;
+    QString erreur;
+    if (!m_ouvrirJournal(erreur))
+        return false;
+    m_journalEnPanne = false;
+    m_station.journal().EcrireErreur(QStringLiteral("Main"), QStringLiteral("Journal des livraisons de nouveau accessible"));
+    return true;
+}
+
+QString Demarrage::erreurGrafcet(int code)
+{
+    return QStringLiteral("erreur grafcet no: ") + QString::number(code);
+}
+
+void Demarrage::enPanne(const QString& ligne1, const QString& contexte, const QString& texte)
 {
     m_station.MachineEnPanne = true;
     m_station.AffichezMessage(true, ligne1, QStringLiteral("EN PANNE !"));
-    m_station.journal().EcrireErreur(contexte, QStringLiteral("erreur grafcet no: ") + QString::number(code));
+    m_station.journal().EcrireErreur(contexte, texte);
     ArretStation::EcrireRunning(m_station, false);
 }

@@ -89,7 +89,9 @@ public:
 private:
     bool ouvrirBase();
     void terminerActivation();
-    void enPanne(const QString& ligne1, const QString& contexte, int code);
+    bool reprendreJournal();
+    static QString erreurGrafcet(int code);
+    void enPanne(const QString& ligne1, const QString& contexte, const QString& texte);
     void erreurConfiguration(const QString& texteJournal);
     void fermerTrappes(Automate& automate);
 
