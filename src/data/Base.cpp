@@ -4,6 +4,9 @@
 #include "core/FnVeradav.h"
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
+#include "data/ChienDeGarde.h"
+#include "data/DelaiProlonge.h"
+#include "data/ResultatRefuse.h"
 #include "data/SchemaBase.h"
 #include "data/postgresql/DialectePostgres.h"
 #include "data/sqlite/DialecteSqlite.h"
@@ -12,6 +15,7 @@
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 
 namespace {
 
@@ -22,8 +26,42 @@ QString nouveauNomConnexion()
 }
 
 const QString OptionsSqlite = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
-const QString OptionsPostgres = QStringLiteral("connect_timeout=5");
-const QString OptionsOdbc = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_CONNECTION_TIMEOUT=5");
+
+// The server-side bounds, besides the station's own deadline: the log-in
+// time-out, keepalives on an idle link, and unacknowledged data given up
+// after the call's deadline.
+QString optionsPostgres(const Base::Delais& delais)
+{
+    return QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                          "tcp_user_timeout=%2")
+        .arg(delais.connexionS)
+        .arg(delais.requeteMs);
+}
+
+// The ODBC driver enforces both in the client: the log-in and every
+// request on the connection.
+QString optionsOdbc(const Base::Delais& delais)
+{
+    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+        .arg(delais.connexionS)
+        .arg(std::max<qint64>(1, (delais.requeteMs + 999) / 1000));
+}
+
+// A whole number of seconds of [Base de donnée], within bounds.
+int lireSecondes(const Station& station, const QString& cle, int defaut)
+{
+    const QString texte = FnVeradav::LireIniString(FnVeradav::CheminExistant(station.cheminIni()),
+        QStringLiteral("Base de donn\u00e9e"), cle, QString(), &station.journal()).trimmed();
+    bool nombre = false;
+    const int valeur = texte.toInt(&nombre);
+    if (texte.isEmpty())
+        return defaut;
+    if (!nombre || valeur < 1 || valeur > 3600) {
+        station.journal().EcrireErreur(QStringLiteral("Base"), cle + QStringLiteral(" invalide : ") + texte);
+        return defaut;
+    }
+    return valeur;
+}
 
 // A fresh database is built under a temporary name and renamed once complete,
 // so that a failure never leaves a half-made file that would pass for a database.
@@ -60,6 +98,7 @@ bool completerBaseVide(Base& base, QString& erreur)
     if (!vide)
         return true;
     qCInfo(diagData) << "empty database: creating the schema";
+    const DelaiProlonge schema(base);
     return SchemaBase::creer(base, erreur);
 }
 
@@ -82,6 +121,13 @@ ServeurBase serveurPostgres(const Station& station)
 
 } // namespace
 
+Base::Delais Base::delais(const Station& station)
+{
+    const Delais defaut;
+    return { lireSecondes(station, QStringLiteral("DelaiConnexion"), defaut.connexionS),
+        lireSecondes(station, QStringLiteral("DelaiRequete"), int(defaut.requeteMs / 1000)) * qint64(1000) };
+}
+
 QString Base::fichierSqlite(const Station& station)
 {
     return station.chemin(station.parametres.Nom + QStringLiteral(".db"));
@@ -92,13 +138,14 @@ std::unique_ptr<Base> Base::ouvrir(const Station& station, const QString& contex
     const QString moteur = station.parametres.Moteur.trimmed().toUpper();
     if (moteur == QLatin1String("POSTGRESQL")) {
         QString erreur;
-        auto base = ouvrirPostgres(serveurPostgres(station), erreur);
+        auto base = ouvrirPostgres(serveurPostgres(station), erreur, delais(station));
         if (!erreur.isEmpty())
             station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), erreur);
         return base;
     }
     if (moteur != QLatin1String("SQLITE")) {
-        auto base = std::make_unique<Base>(std::make_shared<DialecteSqlServer>(), station.ChaineConnexion, OptionsOdbc);
+        auto base = std::make_unique<Base>(std::make_shared<DialecteSqlServer>(), station.ChaineConnexion,
+            optionsOdbc(delais(station)));
         if (!base->ouvrirConnexion())
             station.journal().EnregistrerErreur(contexte, numeroErreur(base->erreurOuverture()), base->erreurOuverture().text());
         return base;
@@ -120,10 +167,11 @@ std::unique_ptr<Base> Base::ouvrirSqlite(const QString& chemin, QString& erreur)
     return base;
 }
 
-std::unique_ptr<Base> Base::ouvrirPostgres(const ServeurBase& serveur, QString& erreur)
+std::unique_ptr<Base> Base::ouvrirPostgres(const ServeurBase& serveur, QString& erreur, const Delais& delais)
 {
-    auto base = std::make_unique<Base>(std::make_shared<DialectePostgres>(), serveur.base, OptionsPostgres);
+    auto base = std::make_unique<Base>(std::make_shared<DialectePostgres>(), serveur.base, optionsPostgres(delais));
     base->setServeur(serveur);
+    base->setDelaiRequeteMs(delais.requeteMs);
     if (!base->ouvrirConnexion()) {
         erreur = base->erreurOuverture().text();
         return base;
@@ -138,6 +186,7 @@ Base::Base(std::shared_ptr<const Dialecte> dialecte, const QString& nomBase, con
     , m_nomConnexion(nouveauNomConnexion())
     , m_requetes(std::make_unique<CacheRequetes>(m_nomConnexion))
     , m_reserve(std::make_shared<ReserveConnexions>())
+    , m_lien(std::make_shared<LienServeur>())
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(pilote.isEmpty() ? m_dialecte->pilote() : pilote, m_nomConnexion);
     db.setDatabaseName(nomBase);
@@ -175,10 +224,32 @@ bool Base::peutResservir()
     return !m_enTransaction || annulerTransaction();
 }
 
+template <typename Appel>
+auto Base::sousDelai(Appel appel) const
+{
+    const ChienDeGarde::Surveillance garde(m_dialecte->prise(connexion()), m_delaiRequeteMs, m_lien.get());
+    auto resultat = appel();
+    if (garde.coupee())
+        m_lien->couper();
+    return resultat;
+}
+
 bool Base::repond() const
 {
+    if (m_lien->estCoupe())
+        return false;
     QSqlQuery sonde(connexion());
-    return sonde.exec(QStringLiteral("SELECT 1"));
+    return sousDelai([&] { return sonde.exec(QStringLiteral("SELECT 1")); });
+}
+
+QSqlError Base::erreurLienCoupe()
+{
+    return QSqlError(QStringLiteral("serveur de base sans réponse"), QStringLiteral("lien coupé"), QSqlError::ConnectionError);
+}
+
+QSqlQuery Base::refusee() const
+{
+    return QSqlQuery(new ResultatRefuse(connexion().driver(), erreurLienCoupe()));
 }
 
 void Base::setServeur(const ServeurBase& serveur)
@@ -203,6 +274,17 @@ QString Base::description() const
     return texte;
 }
 
+void Base::setDelaiRequeteMs(qint64 delaiMs)
+{
+    m_delaiRequeteMs = delaiMs;
+    if (!estOuverte() || m_lien->estCoupe())
+        return;
+    for (const QString& reglage : m_dialecte->reglagesDelai(delaiMs)) {
+        QSqlQuery requete(connexion());
+        sousDelai([&] { return requete.exec(reglage); });
+    }
+}
+
 bool Base::ouvrirConnexion()
 {
     m_requetes->vider();
@@ -215,15 +297,18 @@ bool Base::ouvrirConnexion()
         qCInfo(diagData).noquote() << "cannot open" << description() << ":" << m_erreurOuverture.text();
         return false;
     }
-    for (const QString& reglage : m_dialecte->reglagesConnexion()) {
+    const QStringList reglages = m_dialecte->reglagesConnexion() + m_dialecte->reglagesDelai(m_delaiRequeteMs);
+    for (const QString& reglage : reglages) {
         QSqlQuery requete(db);
-        if (!requete.exec(reglage)) {
+        if (!sousDelai([&] { return requete.exec(reglage); })) {
             m_erreurOuverture = requete.lastError();
             db.close();
             return false;
         }
     }
     m_erreurOuverture = {};
+    // The server answered a log-in: calls to it go through again.
+    m_lien->retablir();
     qCInfo(diagData).noquote() << "opened" << description();
     return true;
 }
@@ -235,7 +320,8 @@ bool Base::estOuverte() const
 
 bool Base::estErreurReseau(const QSqlError& erreur) const
 {
-    return erreur.type() == QSqlError::ConnectionError || !estOuverte() || m_dialecte->estErreurReseau(erreur);
+    return erreur.type() == QSqlError::ConnectionError || !estOuverte() || m_lien->estCoupe()
+        || m_dialecte->estErreurReseau(erreur);
 }
 
 void Base::fermer()
@@ -255,17 +341,31 @@ bool Base::reconnecter()
 
 std::unique_ptr<Base> Base::nouvelleConnexion() const
 {
-    for (auto attente = m_reserve->prendre(); !attente.nom.isEmpty(); attente = m_reserve->prendre()) {
+    const QSqlDatabase db = connexion();
+    while (!m_lien->estCoupe()) {
+        auto attente = m_reserve->prendre();
+        if (attente.nom.isEmpty())
+            break;
         std::unique_ptr<Base> autre(new Base(m_dialecte, std::move(attente), m_reserve));
+        autre->m_lien = m_lien;
+        autre->m_delaiRequeteMs = m_delaiRequeteMs;
         if (autre->repond())
             return autre;
         // Dropped by the server while it waited: closed, not kept.
         autre->m_etatIncertain = true;
     }
-    const QSqlDatabase db = connexion();
+    if (m_lien->estCoupe()) {
+        // No log-in to wait for while the server is known to be silent.
+        auto refusee = std::make_unique<Base>(m_dialecte, db.databaseName(), db.connectOptions(), db.driverName());
+        refusee->m_lien = m_lien;
+        refusee->m_erreurOuverture = erreurLienCoupe();
+        return refusee;
+    }
     auto autre = std::make_unique<Base>(m_dialecte, db.databaseName(), db.connectOptions(), db.driverName());
     autre->setServeur({ db.hostName(), db.port(), db.databaseName(), db.userName(), db.password() });
     autre->m_reserve = m_reserve;
+    autre->m_lien = m_lien;
+    autre->m_delaiRequeteMs = m_delaiRequeteMs;
     autre->m_pretee = true;
     autre->ouvrirConnexion();
     return autre;
@@ -278,10 +378,12 @@ QSqlDatabase Base::connexion() const
 
 QSqlQuery Base::executer(const QString& sql, const QVariantList& valeurs) const
 {
+    if (m_lien->estCoupe())
+        return refusee();
     if (!m_enTransaction)
         m_requetes->libererAbandonnees();
     if (!valeurs.isEmpty())
-        return m_requetes->executer(sql, valeurs);
+        return sousDelai([&] { return m_requetes->executer(sql, valeurs); });
     // Without values the text runs as it is: DDL and BACKUP are not all
     // accepted as prepared statements by the server's driver. Such a text
     // may open a transaction or change the session: the connection is then
@@ -289,7 +391,7 @@ QSqlQuery Base::executer(const QString& sql, const QVariantList& valeurs) const
     if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
         m_etatIncertain = true;
     QSqlQuery requete(connexion());
-    requete.exec(sql);
+    sousDelai([&] { return requete.exec(sql); });
     return requete;
 }
 
@@ -300,22 +402,24 @@ QSqlQuery Base::executer(const RequeteSql& requete) const
 
 bool Base::commencerTransaction()
 {
+    if (m_lien->estCoupe())
+        return false;
     QSqlDatabase db = connexion();
-    const bool ok = m_dialecte->commencerTransaction(db);
+    const bool ok = sousDelai([&] { return m_dialecte->commencerTransaction(db); });
     m_enTransaction = m_enTransaction || ok;
     return ok;
 }
 
 bool Base::validerTransaction()
 {
-    const bool ok = connexion().commit();
+    const bool ok = !m_lien->estCoupe() && sousDelai([&] { return connexion().commit(); });
     m_enTransaction = m_enTransaction && !ok;
     return ok;
 }
 
 bool Base::annulerTransaction()
 {
-    const bool ok = connexion().rollback();
+    const bool ok = !m_lien->estCoupe() && sousDelai([&] { return connexion().rollback(); });
     m_enTransaction = m_enTransaction && !ok;
     if (!m_enTransaction)
         m_requetes->libererAbandonnees();
@@ -325,8 +429,12 @@ bool Base::annulerTransaction()
 QVariant Base::insererAvecIdentifiant(const QString& table, const QStringList& colonnes, const QVariantList& valeurs,
     const QString& identite, QSqlError& erreur) const
 {
+    if (m_lien->estCoupe()) {
+        erreur = erreurLienCoupe();
+        return {};
+    }
     QSqlDatabase db = connexion();
-    return m_dialecte->insererAvecIdentifiant(db, table, colonnes, valeurs, identite, erreur);
+    return sousDelai([&] { return m_dialecte->insererAvecIdentifiant(db, table, colonnes, valeurs, identite, erreur); });
 }
 
 QSqlQuery Base::SelectionProduit(int codeArticle, int numMachine) const
@@ -360,6 +468,7 @@ QSqlQuery Base::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateT
 QSqlQuery Base::EtatCA(const QDate& debut, const QDate& fin)
 {
     const QList<RequeteSql> requetes = m_dialecte->EtatCA(debut, fin);
+    const DelaiProlonge rapport(*this);
     if (requetes.size() == 1)
         return executer(requetes.first());
     if (!commencerTransaction())

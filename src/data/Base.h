@@ -2,6 +2,7 @@
 
 #include "data/CacheRequetes.h"
 #include "data/Dialecte.h"
+#include "data/LienServeur.h"
 #include "data/ReserveConnexions.h"
 #include "data/ServeurBase.h"
 
@@ -25,9 +26,27 @@ class Station;
 // Statements with values are prepared once per connection and kept
 // (CacheRequetes); the cache goes when the connection closes or reopens.
 // One thread uses a Base and the connections it lends.
+//
+// Every call to a database server is bounded by the station itself: while
+// it runs, the watchdog (ChienDeGarde) shuts the connection's socket down
+// once the call passes its deadline, and the call fails as a lost link.
+// The link is then known to be cut (LienServeur): the calls of this
+// connection and of the connections it lends fail at once until one of
+// them opens again.
 class Base
 {
 public:
+    // Time-outs of [Base de donnée]: DelaiConnexion (seconds, the log-in),
+    // DelaiRequete (seconds, each call to the server).
+    static constexpr int DelaiConnexionParDefautS = 5;
+    static constexpr qint64 DelaiRequeteParDefautMs = 10000;
+    struct Delais
+    {
+        int connexionS = DelaiConnexionParDefautS;
+        qint64 requeteMs = DelaiRequeteParDefautMs;
+    };
+    static Delais delais(const Station& station);
+
     // The file name of the embedded database of a station: Nom + ".db".
     static QString fichierSqlite(const Station& station);
 
@@ -46,7 +65,11 @@ public:
     // The station's PostgreSQL database (`Moteur` = "POSTGRESQL"): Nom on the
     // server Serveur, port Port of [Base de donnée] (5432 by default), with
     // the account of Utilisateur and P. An empty database gets the full schema.
-    static std::unique_ptr<Base> ouvrirPostgres(const ServeurBase& serveur, QString& erreur);
+    static std::unique_ptr<Base> ouvrirPostgres(const ServeurBase& serveur, QString& erreur, const Delais& delais);
+    static std::unique_ptr<Base> ouvrirPostgres(const ServeurBase& serveur, QString& erreur)
+    {
+        return ouvrirPostgres(serveur, erreur, Delais {});
+    }
 
     // A connection to `nomBase` (a file for SQLite, a connection string for
     // ODBC) through the dialect's driver or the `pilote` given; not opened yet.
@@ -58,6 +81,12 @@ public:
 
     // The server and account of a server connection.
     void setServeur(const ServeurBase& serveur);
+    // The deadline of each call to the server, also given to the server
+    // when the connection is open, and to the connections lent from now on.
+    void setDelaiRequeteMs(qint64 delaiMs);
+    qint64 delaiRequeteMs() const { return m_delaiRequeteMs; }
+    // The state of the link, shared with the connections this one lends.
+    std::shared_ptr<LienServeur> lien() const { return m_lien; }
     // Opens the connection and applies the dialect's settings.
     bool ouvrirConnexion();
     bool estOuverte() const;
@@ -135,6 +164,12 @@ private:
     bool repond() const;
     // Whether the connection may wait in the reserve for another user.
     bool peutResservir();
+    // Runs a call to the server under the watchdog's deadline.
+    template <typename Appel>
+    auto sousDelai(Appel appel) const;
+    // The error of a call refused because the link is cut.
+    static QSqlError erreurLienCoupe();
+    QSqlQuery refusee() const;
 
     std::shared_ptr<const Dialecte> m_dialecte;
     QString m_nomConnexion;
@@ -145,4 +180,6 @@ private:
     bool m_enTransaction = false;
     mutable bool m_etatIncertain = false;
     QSqlError m_erreurOuverture;
+    std::shared_ptr<LienServeur> m_lien;
+    qint64 m_delaiRequeteMs = DelaiRequeteParDefautMs;
 };

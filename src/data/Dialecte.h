@@ -26,6 +26,21 @@ public:
     virtual QString pilote() const = 0;
     // Statements run once right after a connection opens.
     virtual QStringList reglagesConnexion() const { return {}; }
+    // Statements that make the server itself give up a statement after
+    // `delaiMs` (besides the station's own deadline).
+    virtual QStringList reglagesDelai(qint64 delaiMs) const
+    {
+        Q_UNUSED(delaiMs);
+        return {};
+    }
+    // The socket of an open connection, which the watchdog shuts down when a
+    // call passes its deadline (ChienDeGarde); -1 when the engine's calls
+    // cannot be cut that way (they rely on the client library's own time-outs).
+    virtual int prise(const QSqlDatabase& db) const
+    {
+        Q_UNUSED(db);
+        return -1;
+    }
 
     // An error that means the link to the server is lost (the server is
     // gone, restarting or unreachable) rather than a fault of the statement:

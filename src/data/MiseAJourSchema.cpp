@@ -3,6 +3,7 @@
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "data/Base.h"
+#include "data/DelaiProlonge.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +43,7 @@ int MiseAJourSchema::versionDe(const QString& vd)
 
 void MiseAJourSchema::VerifVersionBase()
 {
+    const DelaiProlonge mise(m_base);
     const QString contexte = QStringLiteral("VerifVersionBase");
     QSqlQuery info = m_base.executer(QStringLiteral("SELECT VD FROM InfoSociete"));
     if (!info.isActive()) {

@@ -1,8 +1,11 @@
 #include "support/DossierStation.h"
+#include "support/ServeurPostgres.h"
 
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
+#include "core/HorlogeSysteme.h"
 #include "core/HorlogeVirtuelle.h"
+#include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "data/Base.h"
 #include "data/postgresql/DialectePostgres.h"
@@ -12,6 +15,7 @@
 #include "integration/VerificationReseau.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -105,9 +109,9 @@ private slots:
         QCOMPARE(s.indicateur.etats, QList<bool> { false });
         QVERIFY(debut.secsTo(s.horloge.maintenant()) >= 2);
 
-        // Still down: one more line, still red.
+        // Still down: still red, the same outage is not logged again.
         s.reseau.VerifierConnexionReseau();
-        QCOMPARE(s.coupuresJournal(), 2);
+        QCOMPARE(s.coupuresJournal(), 1);
         QCOMPARE(s.indicateur.etats.last(), false);
 
         s.retablir();
@@ -119,7 +123,68 @@ private slots:
         s.reseau.VerifierConnexionReseau();
         QCOMPARE(s.indicateur.etats.last(), true);
         QVERIFY(s.ecran.messages().isEmpty());
-        QCOMPARE(s.coupuresJournal(), 3);
+        QCOMPARE(s.coupuresJournal(), 1);
+
+        // Another outage is another line.
+        s.couper();
+        s.reseau.VerifierConnexionReseau();
+        QCOMPARE(s.coupuresJournal(), 2);
+        s.retablir();
+    }
+
+    // A frozen server (its processes stopped, TCP still acknowledged by the
+    // kernel) on an idle station: red, the message and one log line within
+    // 15 s; a check meanwhile does not wait on it; back by itself after.
+    void serveurGeleSignaleEtRetabli()
+    {
+        if (ServeurPostgres::dossierProgrammes().isEmpty())
+            QSKIP("PostgreSQL server programs not installed (package postgresql)");
+        ServeurPostgres serveur;
+        QString erreur;
+        QVERIFY2(serveur.demarrer(erreur), qPrintable(erreur));
+        QVERIFY2(serveur.creerBase(QStringLiteral("reseau"), erreur), qPrintable(erreur));
+        DossierStation dossier(QStringLiteral("[Base de donnée]\nMoteur=POSTGRESQL\nServeur=127.0.0.1\nPort=%1\nNom=reseau\n"
+                                              "Utilisateur=%2\nP=%3\nDelaiConnexion=2\nDelaiRequete=3\nSurveillanceServeur=1\n")
+                                   .arg(serveur.port())
+                                   .arg(QLatin1String(ServeurPostgres::Utilisateur), QLatin1String(ServeurPostgres::MotDePasse)));
+        dossier.creerJournal();
+        HorlogeSysteme horloge;
+        Afficheur afficheur;
+        EnregistreurAffichage ecran;
+        afficheur.ajouterSortie(&ecran);
+        Station station(dossier.dossier(), horloge, afficheur);
+        station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
+        auto base = Base::ouvrir(station);
+        QVERIFY(base->estOuverte());
+        station.setBase(base.get());
+        IndicateurEspion indicateur;
+        VerificationReseau reseau(station, &indicateur);
+        reseau.VerifierConnexionReseau();
+        QCOMPARE(indicateur.etats, QList<bool> { true });
+        const auto coupures = [&] {
+            int n = 0;
+            for (const QStringList& ligne : dossier.erreursJournal())
+                n += ligne.value(1) == QLatin1String("VerifierConnexionReseau");
+            return n;
+        };
+
+        QVERIFY(serveur.geler());
+        QElapsedTimer duree;
+        duree.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!indicateur.etats.isEmpty() && !indicateur.etats.last(), 15000);
+        QVERIFY2(duree.elapsed() < 15000, qPrintable(QString::number(duree.elapsed())));
+        QVERIFY(ecran.aAffiche(QStringLiteral("PROBLEME DE RESEAU"), QString()));
+        duree.restart();
+        reseau.VerifierConnexionReseau();
+        QVERIFY2(duree.elapsed() < 1000, qPrintable(QString::number(duree.elapsed())));
+        QCOMPARE(indicateur.etats.last(), false);
+        QVERIFY(!base->executer(QStringLiteral("SELECT COUNT(*) FROM InfoSociete")).isActive());
+        QCOMPARE(coupures(), 1);
+
+        QVERIFY(serveur.degeler());
+        QTRY_VERIFY_WITH_TIMEOUT(indicateur.etats.last(), 15000);
+        QVERIFY(base->executer(QStringLiteral("SELECT COUNT(*) FROM InfoSociete")).isActive());
+        QCOMPARE(coupures(), 1);
     }
 
     void baseVideNeCompteePasCommeRetablie()

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -134,6 +135,8 @@ bool ServeurPostgres::arreter()
 {
     if (!m_demarre)
         return true;
+    // A frozen server would never stop.
+    degeler();
     QString erreur;
     const bool ok = lancer(QStringLiteral("pg_ctl"),
         { QStringLiteral("-D"), m_dossier.filePath(QStringLiteral("data")), QStringLiteral("-m"), QStringLiteral("fast"),
@@ -171,4 +174,53 @@ bool ServeurPostgres::creerBase(const QString& nom, QString& erreur) const
 {
     return executer(QStringLiteral("postgres"),
         QStringLiteral("CREATE DATABASE \"%1\" OWNER %2").arg(nom, QLatin1String(Utilisateur)), erreur);
+}
+
+QList<pid_t> ServeurPostgres::processus() const
+{
+    QList<pid_t> pids;
+    QFile fichierPid(m_dossier.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!fichierPid.open(QIODevice::ReadOnly))
+        return pids;
+    const pid_t maitre = QString::fromLatin1(fichierPid.readLine()).trimmed().toInt();
+    if (maitre <= 0)
+        return pids;
+    pids.append(maitre);
+    // Its children: the backends of the open sessions and the auxiliary processes.
+    const QStringList entrees = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entree : entrees) {
+        bool nombre = false;
+        const pid_t pid = entree.toInt(&nombre);
+        if (!nombre)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, the last ')' ends it.
+        const QByteArray texte = stat.readAll();
+        const QList<QByteArray> champs = texte.mid(texte.lastIndexOf(')') + 2).split(' ');
+        if (champs.size() > 1 && champs.at(1).toInt() == maitre)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+bool ServeurPostgres::signaler(int signal) const
+{
+    const QList<pid_t> pids = processus();
+    bool ok = !pids.isEmpty();
+    for (const pid_t pid : pids)
+        ok = ::kill(pid, signal) == 0 && ok;
+    return ok;
+}
+
+bool ServeurPostgres::geler() const
+{
+    // Twice: a child forked while the first pass ran is stopped by the second.
+    return signaler(SIGSTOP) && signaler(SIGSTOP);
+}
+
+bool ServeurPostgres::degeler() const
+{
+    return signaler(SIGCONT);
 }

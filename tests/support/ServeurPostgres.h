@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <sys/types.h>
 
 // A throwaway PostgreSQL cluster for the tests: initdb in a temporary
 // folder, a server on 127.0.0.1 at a free port and on a Unix socket in that
@@ -35,6 +38,11 @@ public:
     bool demarrer(QString& erreur);
     bool arreter();
     bool relancer();
+    // Freezes the server as a paused machine would: every one of its
+    // processes stopped (SIGSTOP), its sockets still accepted and
+    // acknowledged by the kernel. degeler continues them (SIGCONT).
+    bool geler() const;
+    bool degeler() const;
     // An empty database owned by the station's account.
     bool creerBase(const QString& nom, QString& erreur) const;
     // Runs one statement as the superuser in database `base`.
@@ -46,6 +54,10 @@ public:
     QString fichierJournal() const { return m_dossier.filePath(QStringLiteral("serveur.log")); }
 
 private:
+    // The server's processes: the postmaster, then its children.
+    QList<pid_t> processus() const;
+    bool signaler(int signal) const;
+
     // Runs a server program (as "nobody" when root) and waits for it.
     bool lancer(const QString& programme, const QStringList& arguments, QString& erreur) const;
 

@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QStandardPaths>
+
+#include <libpq-fe.h>
 
 #include <cstdio>
 
@@ -149,6 +152,23 @@ bool DialectePostgres::estErreurReseau(const QSqlError& erreur) const
     }
     static const QRegularExpression connexionEchouee(QStringLiteral("connection to server .* failed"));
     return texte.contains(connexionEchouee);
+}
+
+QStringList DialectePostgres::reglagesDelai(qint64 delaiMs) const
+{
+    return { QStringLiteral("SET statement_timeout = %1").arg(delaiMs) };
+}
+
+int DialectePostgres::prise(const QSqlDatabase& db) const
+{
+    if (!db.isOpen() || !db.driver())
+        return -1;
+    // PGconn is a typedef of struct pg_conn: the handle may carry either name.
+    const QVariant poignee = db.driver()->handle();
+    if (qstrcmp(poignee.typeName(), "PGconn*") != 0 && qstrcmp(poignee.typeName(), "pg_conn*") != 0)
+        return -1;
+    PGconn* connexion = *static_cast<PGconn* const*>(poignee.constData());
+    return connexion ? PQsocket(connexion) : -1;
 }
 
 QString DialectePostgres::texteDate(const QDateTime& instant)

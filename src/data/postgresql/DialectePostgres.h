@@ -24,6 +24,10 @@ public:
     // errors carry no SQLSTATE).
     bool estErreurReseau(const QSqlError& erreur) const override;
     QVariant valeurDate(const QDateTime& instant) const override;
+    // statement_timeout: the server frees the locks of a statement the station gave up.
+    QStringList reglagesDelai(qint64 delaiMs) const override;
+    // The client library's socket (PQsocket).
+    int prise(const QSqlDatabase& db) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
     RequeteSql BadgeIndentifie(const QString& badge) const override;

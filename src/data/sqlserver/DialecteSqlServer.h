@@ -17,6 +17,12 @@ public:
     QVariant valeurDate(const QDateTime& instant) const override { return instant; }
     // The text names the network library or the communication link, or the
     // number is 3709 (no open connection).
+    // LOCK_TIMEOUT: a statement waiting for another session's lock gives up
+    // by itself (the query time-out of the ODBC connection bounds the rest).
+    QStringList reglagesDelai(qint64 delaiMs) const override
+    {
+        return { QStringLiteral("SET LOCK_TIMEOUT %1").arg(delaiMs) };
+    }
     bool estErreurReseau(const QSqlError& erreur) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
