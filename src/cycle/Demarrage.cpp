@@ -18,6 +18,7 @@
 #include "integration/PriseEnMain.h"
 #include "integration/VerificationReseau.h"
 #include "peripherals/PortsSerie.h"
+#include "peripherals/SourceTrames.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -222,8 +223,7 @@ Demarrage::Issue Demarrage::initialiserAutomate()
         m_station.AffichezMessage(true, QStringLiteral("ERREUR INIT LECTEUR "), QStringLiteral("BADGE"));
         return Issue::EnPanne;
     }
-    m_station.MachineEnPanne = false;
-    m_station.afficherAttente();
+    enService();
     return Issue::EnService;
 }
 
@@ -269,9 +269,17 @@ bool Demarrage::reprendreBase()
     if (!m_automatePret || m_lecteurEnPanne)
         return true;
     ArretStation::EcrireRunning(m_station, true);
+    enService();
+    return true;
+}
+
+// The reader is ready before the idle screen invites a badge.
+void Demarrage::enService()
+{
+    if (m_source)
+        m_source->preparer();
     m_station.MachineEnPanne = false;
     m_station.afficherAttente();
-    return true;
 }
 
 // True once the delivery journal is open (or never failed).

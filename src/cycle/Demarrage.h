@@ -90,6 +90,7 @@ private:
     bool ouvrirBase();
     void terminerActivation();
     bool reprendreJournal();
+    void enService();
     static QString erreurGrafcet(int code);
     void enPanne(const QString& ligne1, const QString& contexte, const QString& texte);
     void erreurConfiguration(const QString& texteJournal);

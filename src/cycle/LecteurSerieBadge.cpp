@@ -5,6 +5,8 @@
 #include "core/Windows1252.h"
 #include "cycle/FormatBadge.h"
 
+#include <utility>
+
 LecteurSerieBadge::LecteurSerieBadge(Station& station, const FormatBadge& format, QObject* parent)
     : QObject(parent)
     , m_station(station)
@@ -25,12 +27,14 @@ void LecteurSerieBadge::FermerComLecteurCarte()
 
 QString LecteurSerieBadge::lireTrame()
 {
-    if (++m_compteurPort >= TicsAvantReouverture) {
+    m_trameLue = false;
+    if (++m_compteurPort >= TicsAvantReouverture && m_port.disponible() == 0) {
         m_compteurPort = 0;
         FermerComLecteurCarte();
     }
     if (!OuvrirComLecteurCarte() || m_port.disponible() == 0)
         return {};
+    m_trameLue = true;
     const Horloge::AttenteReelle lecteur(m_station.horloge());
     const qint64 attendu = m_format.LongueurBadge();
     QByteArray trame = m_port.attendreEtLire(attendu, AttentePremiereLectureMs);
@@ -41,7 +45,7 @@ QString LecteurSerieBadge::lireTrame()
 
 void LecteurSerieBadge::finDeTic()
 {
-    if (!m_port.estOuvert())
+    if (!std::exchange(m_trameLue, false) || !m_port.estOuvert())
         return;
     Horloge& horloge = m_station.horloge();
     const QDateTime fin = horloge.maintenant().addMSecs(VidangeMaxMs);

@@ -13,6 +13,9 @@ public:
     virtual QString lireTrame() = 0;
     // Runs at the end of every tick that read the reader.
     virtual void finDeTic() {}
+    // Readies the reader before the station shows its idle screen: a badge
+    // presented from then on is read.
+    virtual void preparer() {}
     // Releases the reader (the station stops).
     virtual void fermer() {}
 };
