@@ -22,6 +22,7 @@
 #include "demo/LecteurDemo.h"
 #include "demo/PanneauSimulateur.h"
 #include "demo/PreparationDemo.h"
+#include "integration/ClientCurl.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -305,6 +306,8 @@ int executerAvecFenetre(int argc, char* argv[])
 
 int Application::executer(int argc, char* argv[])
 {
+    // libcurl's process-wide state, before any thread can transfer.
+    ClientCurl::initialiser();
     if (sansFenetre(argc, argv))
         return executerSansFenetre(argc, argv);
     return executerAvecFenetre(argc, argv);

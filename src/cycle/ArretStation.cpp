@@ -22,6 +22,7 @@ void ArretStation::EcrireRunning(const Station& station, bool enMarche)
 
 void ArretStation::demander(bool afficherHorsService)
 {
+    m_jeton.demander();
     m_station.horloge().demanderArret();
     m_station.activites.quandInactive(QStringLiteral("arret"), [this, afficherHorsService] { arreter(afficherHorsService); });
 }
@@ -31,6 +32,7 @@ void ArretStation::arreter(bool afficherHorsService)
     if (m_arretee)
         return;
     m_arretee = true;
+    m_jeton.demander();
     m_station.horloge().demanderArret();
     m_ecran.MontrerBarreTache();
     EcrireRunning(m_station, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/JetonArret.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
     // catalogue's "out of service" text before the end.
     void arreter(bool afficherHorsService);
     bool estArretee() const { return m_arretee; }
+    // Set by the first stop request: transfers and jobs on other threads
+    // that hold it give up at once.
+    const JetonArret& jeton() const { return m_jeton; }
 
     // RUNAUTO.INI, section Application, key Running: "OUI" while the station
     // is up, "NON" after a failed start or an orderly exit.
@@ -42,4 +47,5 @@ private:
     Automate* m_automate = nullptr;
     SourceTrames* m_source = nullptr;
     bool m_arretee = false;
+    JetonArret m_jeton;
 };

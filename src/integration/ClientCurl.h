@@ -3,11 +3,27 @@
 #include <QByteArray>
 #include <QString>
 
+class JetonArret;
+
 // The station's file and document transfers through libcurl: an FTP upload
 // in passive mode that leaves the bytes unchanged, and an HTTP POST with a
-// basic login. Both block for at most their time-outs and never raise:
-// failures come back as false with a readable text.
+// basic login. Both block the calling thread for at most their time-outs and
+// never raise: failures come back as false with a readable text.
+//
+// Callable from any thread (each call has its own handles). Given a stop
+// token, a transfer gives up within about a tenth of a second once the token
+// is set, whatever the peer does; the text then says so and the caller tells
+// a stop from a failure by its token. Only the protocols the station uses
+// are accepted (ftp and ftps for uploads, http and https for posts, the
+// same for redirections): an address such as file://… is refused.
 namespace ClientCurl {
+
+// Largest HTTP answer body kept; a longer one ends the exchange as a failure.
+constexpr qint64 TailleMaxReponse = 1024 * 1024;
+
+// libcurl's process-wide set-up, once, before any thread transfers; the
+// transfers call it too in case the program did not.
+void initialiser();
 
 struct DepotFtp
 {
@@ -19,6 +35,8 @@ struct DepotFtp
     QString nomDistant;
     // Longest silence of the server before the transfer is given up.
     int delaiSecondes = 30;
+    // When set, the station's stop ends the transfer.
+    const JetonArret* arret = nullptr;
 };
 
 bool deposerFtp(const DepotFtp& depot, QString& erreur);
@@ -32,6 +50,8 @@ struct EnvoiHttp
     QByteArray typeContenu;
     // The whole exchange, connection included.
     int delaiSecondes = 15;
+    qint64 tailleMaxReponse = TailleMaxReponse;
+    const JetonArret* arret = nullptr;
 };
 
 struct ReponseHttp
@@ -41,7 +61,8 @@ struct ReponseHttp
 };
 
 // True when the server answered (whatever its status); false on a transport
-// failure or a time-out, with `erreur` set.
+// failure, a time-out, an answer over its size limit or a stop, with
+// `erreur` set.
 bool posterHttp(const EnvoiHttp& envoi, ReponseHttp& reponse, QString& erreur);
 
 } // namespace ClientCurl

@@ -2,9 +2,12 @@
 login, and workbooks written by the usual Python libraries.
 
     pairs_erp.py ftp DIR USER PASSWORD       serves DIR; prints its port
-    pairs_erp.py http DIR USER PASSWORD MODE  MODE: 200, 500 (status) or muet
-                                             (never answers); each accepted
-                                             request is saved in DIR; prints its port
+    pairs_erp.py http DIR USER PASSWORD MODE  MODE: 200, 500 (status), muet
+                                             (never answers), lent-N (200 after
+                                             N seconds) or sans-fin (200 and a
+                                             body that never ends); each
+                                             accepted request is saved in DIR;
+                                             prints its port
     pairs_erp.py xls FILE SHEET JSON_ROWS    writes a .xls workbook
     pairs_erp.py xlsx FILE SHEET JSON_ROWS   writes a .xlsx workbook
 """
@@ -44,6 +47,16 @@ def serveur_http(dossier, utilisateur, mot_de_passe, mode):
             if mode == "muet":
                 time.sleep(30)
                 return
+            if mode == "sans-fin":
+                self.send_response(200)
+                self.end_headers()
+                bloc = b"<x/>" * 16384
+                try:
+                    for _ in range(100000):
+                        self.wfile.write(bloc)
+                except OSError:
+                    pass
+                return
             if self.headers.get("Authorization") != attendu:
                 self.send_response(401)
                 self.send_header("WWW-Authenticate", 'Basic realm="sap"')
@@ -55,7 +68,9 @@ def serveur_http(dossier, utilisateur, mot_de_passe, mode):
                 f.write(corps)
             with open(os.path.join(dossier, f"requete-{Gestionnaire.compteur}.txt"), "w") as f:
                 f.write(self.path + "\n" + self.headers.get("Content-Type", "") + "\n")
-            statut = int(mode)
+            if mode.startswith("lent-"):
+                time.sleep(float(mode[5:]))
+            statut = 200 if mode.startswith("lent-") else int(mode)
             self.send_response(statut)
             self.end_headers()
             self.wfile.write(b"<reponse statut='%d'/>" % statut)
