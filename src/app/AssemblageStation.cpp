@@ -53,7 +53,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     , m_taches(std::make_unique<TachesStation>(station, [this] { m_alerteStock->VerifierAlertStock(); }))
     , m_sauvegarde(std::make_unique<Sauvegarde>(station, *m_taches))
     , m_depotImages(std::make_unique<DepotImages>(station))
-    , m_exportIDoc(std::make_unique<ExportIDocSap>(station))
+    , m_exportIDoc(std::make_unique<ExportIDocSap>(station, &arret.jeton()))
 {
     choisirEcranTactile();
     BoucleService::Services services;

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "distribution/ExportIDoc.h"
-#include "integration/ExportSAPCorvo.h"
+#include "integration/ExportSAPCorvoDiffere.h"
 
-// Sale recording's IDoc hook on a CORVO site: each sale line goes to SAP
-// through the integration layer's exporter.
+// Sale recording's IDoc hook on a CORVO site: each sale line's document is
+// kept and posted in the background, so the employee is released as soon as
+// the sale is recorded.
 class ExportIDocSap : public ExportIDoc
 {
 public:
-    explicit ExportIDocSap(Station& station)
-        : m_export(station)
+    explicit ExportIDocSap(Station& station, const JetonArret* arret = nullptr)
+        : m_export(station, arret)
     {
     }
 
@@ -19,6 +20,8 @@ public:
         m_export.ExportToSapXML(numVente, designation, refFournisseur, nomService, quantite);
     }
 
+    const ExportSAPCorvoDiffere& envois() const { return m_export; }
+
 private:
-    ExportSAPCorvo m_export;
+    ExportSAPCorvoDiffere m_export;
 };

@@ -50,62 +50,102 @@ QString ExportSAPCorvo::numeroArticle(const QString& refFournisseur)
     return valeur < 0 ? QLatin1Char('-') + chiffres : chiffres;
 }
 
-QByteArray ExportSAPCorvo::documentIDoc(const QDate& jour, const QString& designation, const QString& refFournisseur,
-    const QString& nomService, int quantite)
+QString ExportSAPCorvo::texteXml(const QString& valeur, qsizetype largeur)
+{
+    QString sortie;
+    qsizetype compte = 0;
+    for (const char32_t point : valeur.toUcs4()) {
+        if (largeur >= 0 && compte >= largeur)
+            break;
+        // XML 1.0 allows no other control character, even escaped.
+        if (point < 0x20 && point != 0x09 && point != 0x0A && point != 0x0D)
+            continue;
+        ++compte;
+        switch (point) {
+        case '&':
+            sortie += QLatin1String("&amp;");
+            break;
+        case '<':
+            sortie += QLatin1String("&lt;");
+            break;
+        case '>':
+            sortie += QLatin1String("&gt;");
+            break;
+        default:
+            sortie += point > 0xFF ? QChar(u'?') : QChar(static_cast<char16_t>(point));
+        }
+    }
+    return sortie;
+}
+
+QByteArray ExportSAPCorvo::documentIDoc(const QDate& jour, const QString& numVente, const QString& designation,
+    const QString& refFournisseur, const QString& nomService, int quantite)
 {
     const QString d = jour.toString(QStringLiteral("yyyyMMdd"));
+    bool numerique = false;
+    const qulonglong numero = numVente.trimmed().toULongLong(&numerique);
+    const QString docnum = numerique ? QStringLiteral("%1").arg(numero, LargeurDocnum, 10, QLatin1Char('0'))
+                                     : texteXml(numVente, LargeurDocnum);
     QStringList lignes {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"),
         QStringLiteral("<WMMBID02>"),
         QStringLiteral("<IDOC BEGIN=\"\">"),
         QStringLiteral("<EDI_DC40 SEGMENT=\"\">"),
+        QStringLiteral("<TABNAM />"),
+        QStringLiteral("<DOCNUM>") + docnum + QStringLiteral("</DOCNUM>"),
     };
-    for (const char* vide : { "TABNAM", "DIRECT", "IDOCTYP", "MESTYP", "SNDPOR", "SNDPRT", "SNDPRN", "RCVPOR", "RCVPRN" })
+    for (const char* vide : { "DIRECT", "IDOCTYP", "MESTYP", "SNDPOR", "SNDPRT", "SNDPRN", "RCVPOR", "RCVPRN" })
         lignes << QStringLiteral("<%1 />").arg(QLatin1String(vide));
     lignes << QStringLiteral("</EDI_DC40>") << QStringLiteral("<E1MBXYH SEGMENT=\"\">")
            << QStringLiteral("<BLDAT>") + d + QStringLiteral("</BLDAT>")
            << QStringLiteral("<BUDAT>") + d + QStringLiteral(" </BUDAT>")
-           << QStringLiteral("<BKTXT>") + designation.left(25) + QStringLiteral("</BKTXT>")
+           << QStringLiteral("<BKTXT>") + texteXml(designation, 25) + QStringLiteral("</BKTXT>")
            << QStringLiteral("<TCODE>MIGO</TCODE>") << QStringLiteral("<E1MBXYI SEGMENT=\"\">")
-           << QStringLiteral("<MATNR>") + numeroArticle(refFournisseur) + QStringLiteral("</MATNR>")
+           << QStringLiteral("<MATNR>") + texteXml(numeroArticle(refFournisseur)) + QStringLiteral("</MATNR>")
            << QStringLiteral("<WERKS>PFVF</WERKS>") << QStringLiteral("<LGORT>MMG</LGORT>")
            << QStringLiteral("<BWART>201</BWART>")
            << QStringLiteral("<ERFMG>") + QString::number(quantite) + QStringLiteral("</ERFMG>")
            << QStringLiteral("<ERFME>PCE</ERFME>")
-           << QStringLiteral("<KOSTL>") + nomService + QStringLiteral("</KOSTL>")
+           << QStringLiteral("<KOSTL>") + texteXml(nomService) + QStringLiteral("</KOSTL>")
            << QStringLiteral("</E1MBXYI>") << QStringLiteral("</E1MBXYH>") << QStringLiteral("</IDOC>")
            << QStringLiteral("</WMMBID02>");
     return lignes.join(QStringLiteral("\r\n")).toLatin1();
 }
 
-bool ExportSAPCorvo::ExportToSapXML(const QString& numVente, const QString& designation, const QString& refFournisseur,
-    const QString& nomService, int quantite)
+bool ExportSAPCorvo::garder(const QString& numVente, const QString& designation, const QString& refFournisseur,
+    const QString& nomService, int quantite, QString& nom) const
 {
-    if (!QDir().mkpath(dossierExport())) {
-        m_station.journal().EcrireErreur(Contexte, QStringLiteral("dossier impossible à créer: ") + dossierExport());
-        return false;
-    }
-    const QByteArray document
-        = documentIDoc(m_station.horloge().maintenant().date(), designation, refFournisseur, nomService, quantite);
-    QString raison;
-    if (poster(document, raison))
+    const QDateTime instant = m_station.horloge().maintenant();
+    const QByteArray document = documentIDoc(instant.date(), numVente, designation, refFournisseur, nomService, quantite);
+    const QString base = QStringLiteral("IDoc-%1-%2").arg(instant.toString(QStringLiteral("yyyyMMdd-HHmmss")), numVente);
+    nom = base + QStringLiteral(".xml");
+    for (int n = 2; QFile::exists(dossierNonEnvoyes() + QLatin1Char('/') + nom); ++n)
+        nom = QStringLiteral("%1-%2.xml").arg(base).arg(n);
+    QSaveFile fichier(dossierNonEnvoyes() + QLatin1Char('/') + nom);
+    if (QDir().mkpath(dossierNonEnvoyes()) && fichier.open(QIODevice::WriteOnly) && fichier.write(document) == document.size()
+        && fichier.commit())
         return true;
-    QString nom;
-    const bool garde = garder(document, numVente, nom);
-    const QString texte = garde ? raison + QStringLiteral(" - document gardé: ") + nom
-                                : raison + QStringLiteral(" - document perdu, impossible de l'écrire");
-    ecrireLog(QStringLiteral("errorlog.txt"), Windows1252::encoder(texte) + "\r\n");
-    m_station.journal().EcrireErreur(Contexte, QStringLiteral("vente %1: ").arg(numVente) + texte);
+    m_station.journal().EcrireErreur(Contexte,
+        QStringLiteral("vente %1: document perdu, impossible de l'écrire dans %2").arg(numVente, dossierNonEnvoyes()));
     return false;
 }
 
-// True when SAP took the document (a 2xx answer).
-bool ExportSAPCorvo::poster(const QByteArray& document, QString& raison)
+QStringList ExportSAPCorvo::documentsGardes() const
 {
+    return QDir(dossierNonEnvoyes()).entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name);
+}
+
+bool ExportSAPCorvo::preparer(const QString& nom, ClientCurl::EnvoiHttp& envoi, QString& raison) const
+{
+    QFile fichier(dossierNonEnvoyes() + QLatin1Char('/') + nom);
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        raison = QStringLiteral("document illisible: ") + fichier.errorString();
+        return false;
+    }
     const QString ini = m_station.cheminIni();
     const QString section = QLatin1String(SectionSAP);
     const JournalErreurs* journal = &m_station.journal();
-    ClientCurl::EnvoiHttp envoi;
+    envoi = {};
     envoi.utilisateur = FnVeradav::LireIniString(ini, section, QStringLiteral("User"), QStringLiteral("WTNHCLGX"), journal);
     envoi.motDePasse = FnVeradav::LireIniString(ini, section, QStringLiteral("Password"), QStringLiteral("K37PWQ9D"), journal);
     const QString rep = FnVeradav::LireIniString(ini, section, QStringLiteral("RepSAP"), DefautRepSAP, journal);
@@ -114,58 +154,61 @@ bool ExportSAPCorvo::poster(const QByteArray& document, QString& raison)
     const QString port = FnVeradav::LireIniString(ini, section, QStringLiteral("Port"), QStringLiteral("51000"), journal);
     envoi.delaiSecondes = qMax(1, FnVeradav::LireIniInteger(ini, section, QStringLiteral("DelaiSecondes"), 15, journal));
     envoi.url = QStringLiteral("http://%1:%2%3").arg(adresse, port, rep);
-    envoi.corps = document;
+    envoi.corps = fichier.readAll();
     envoi.typeContenu = "text/xml; charset=ISO-8859-1";
+    return true;
+}
 
-    ClientCurl::ReponseHttp reponse;
-    QString erreurTransport;
-    if (!ClientCurl::posterHttp(envoi, reponse, erreurTransport)) {
+bool ExportSAPCorvo::conclure(const QString& nom, bool repondu, const ClientCurl::ReponseHttp& reponse,
+    const QString& erreurTransport, QString& raison) const
+{
+    if (!repondu) {
         raison = erreurTransport;
         return false;
     }
     ecrireLog(QStringLiteral("Responselog.txt"),
         Windows1252::encoder(QStringLiteral("HTTP %1").arg(reponse.statut)) + "\r\n" + reponse.corps + "\r\n");
-    if (reponse.statut >= 200 && reponse.statut < 300)
-        return true;
-    raison = QStringLiteral("HTTP %1").arg(reponse.statut);
-    return false;
+    if (reponse.statut < 200 || reponse.statut >= 300) {
+        raison = QStringLiteral("HTTP %1").arg(reponse.statut);
+        return false;
+    }
+    if (!QFile::remove(dossierNonEnvoyes() + QLatin1Char('/') + nom))
+        m_station.journal().EcrireErreur(Contexte, QStringLiteral("document envoyé mais impossible à retirer: ") + nom);
+    return true;
 }
 
-bool ExportSAPCorvo::garder(const QByteArray& document, const QString& numVente, QString& nom) const
+void ExportSAPCorvo::signalerEchec(const QString& nom, const QString& raison, bool journaliser) const
 {
-    if (!QDir().mkpath(dossierNonEnvoyes()))
-        return false;
-    const QString base = QStringLiteral("IDoc-%1-%2").arg(m_station.horloge().maintenant().toString(QStringLiteral("yyyyMMdd-HHmmss")), numVente);
-    nom = base + QStringLiteral(".xml");
-    for (int n = 2; QFile::exists(dossierNonEnvoyes() + QLatin1Char('/') + nom); ++n)
-        nom = QStringLiteral("%1-%2.xml").arg(base).arg(n);
-    QSaveFile fichier(dossierNonEnvoyes() + QLatin1Char('/') + nom);
-    return fichier.open(QIODevice::WriteOnly) && fichier.write(document) == document.size() && fichier.commit();
+    const QString texte = raison + QStringLiteral(" - document gardé: ") + nom;
+    ecrireLog(QStringLiteral("errorlog.txt"), Windows1252::encoder(texte) + "\r\n");
+    if (journaliser)
+        m_station.journal().EcrireErreur(Contexte, texte);
 }
 
 void ExportSAPCorvo::ecrireLog(const QString& nom, const QByteArray& contenu) const
 {
     QSaveFile fichier(dossierExport() + QLatin1Char('/') + nom);
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size() || !fichier.commit())
+    if (!QDir().mkpath(dossierExport()) || !fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size()
+        || !fichier.commit())
         m_station.journal().EcrireErreur(Contexte, QStringLiteral("impossible d'écrire ") + fichier.fileName());
 }
 
-void ExportSAPCorvo::renvoyerDocuments(int& envoyes, int& restants)
+void ExportSAPCorvo::renvoyerDocuments(int& envoyes, int& restants, const JetonArret* arret)
 {
     envoyes = 0;
     restants = 0;
-    const QStringList noms = QDir(dossierNonEnvoyes()).entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name);
-    for (const QString& nom : noms) {
-        QFile fichier(dossierNonEnvoyes() + QLatin1Char('/') + nom);
+    for (const QString& nom : documentsGardes()) {
+        ClientCurl::EnvoiHttp envoi;
+        ClientCurl::ReponseHttp reponse;
+        QString erreur;
         QString raison;
-        if (fichier.open(QIODevice::ReadOnly) && poster(fichier.readAll(), raison)) {
-            fichier.close();
-            fichier.remove();
+        const bool prepare = preparer(nom, envoi, raison);
+        envoi.arret = arret;
+        if (prepare && conclure(nom, ClientCurl::posterHttp(envoi, reponse, erreur), reponse, erreur, raison)) {
             ++envoyes;
             continue;
         }
         ++restants;
-        if (!raison.isEmpty())
-            m_station.journal().EcrireErreur(Contexte, QStringLiteral("renvoi de %1: %2").arg(nom, raison));
+        m_station.journal().EcrireErreur(Contexte, QStringLiteral("renvoi de %1: %2").arg(nom, raison));
     }
 }

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(site.dossier.existe(QStringLiteral("site/SauvegardeEPI.dat")));
     }
 
-    // A CORVO site posts each sale line as it is recorded.
+    // A CORVO site posts each sale line once it is recorded.
     void venteCorvoPostee()
     {
         SiteDemo site;
@@ -237,8 +238,12 @@ private slots:
         article.Designation = QStringLiteral("Gants");
         article.RefFournisseur = QStringLiteral("4711");
 
+        QSignalSpy fins(&idoc.envois(), &ExportSAPCorvoDiffere::posteTermine);
         QVERIFY(vente.EnregistrerVente(article, 1, 1));
 
+        // The sale is recorded; the document follows in the background.
+        QVERIFY(horloge.attendreQue([&] { return !fins.isEmpty(); }, 30000));
+        QCOMPARE(fins.constFirst().constFirst().toBool(), true);
         const QByteArray document = recu.lire(QStringLiteral("requete-1.bin"));
         QVERIFY(document.contains("<MATNR>000000000000004711</MATNR>"));
         QVERIFY(document.contains("<KOSTL>PNC</KOSTL>"));
