@@ -11,8 +11,9 @@
 
 namespace {
 
-// Two recipients, a dial-up link and its hang-up fit well within this.
-constexpr qint64 DelaiMaximumMs = 5 * 60 * 1000;
+// Every reply of the relay has its own bound (DelaiReponse); this only
+// guards the command against a fault of ours.
+constexpr qint64 DelaiMaximumMs = 60 * 60 * 1000;
 
 void ecrire(const QString& texte)
 {

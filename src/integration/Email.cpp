@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSslCipher>
 #include <QSslConfiguration>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,41 @@ QString base64(const QString& texte)
 QChar caractereUU(int valeur)
 {
     return QChar(32 + valeur);
+}
+
+// Bytes of UTF-8 in one encoded-word: its base64 (60 characters) and
+// "=?UTF-8?B?" "?=" stay within the 75 RFC 2047 allows.
+constexpr qsizetype OctetsParMotEncode = 45;
+
+bool estControle(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+QString sansControle(const QString& texte)
+{
+    QString propre;
+    for (const QChar c : texte)
+        propre += estControle(c) ? QLatin1Char(' ') : c;
+    return propre;
+}
+
+// Characters that would end or split an address inside "<…>" or a command line.
+bool adresseSure(const QString& adresse)
+{
+    return std::none_of(adresse.begin(), adresse.end(),
+        [](QChar c) { return estControle(c) || c == QLatin1Char('<') || c == QLatin1Char('>'); });
+}
+
+// A display name: quoted as RFC 5322 asks, or encoded when not plain ASCII.
+QString phrase(const QString& nom)
+{
+    const QString texte = Email::texteEntete(nom);
+    if (texte.startsWith(QLatin1String("=?")))
+        return texte;
+    QString echappe = texte;
+    echappe.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + echappe + QLatin1Char('"');
 }
 
 bool offreStartTls(const QString& reponse)
@@ -83,6 +119,10 @@ bool Email::Envoie(const QString& expediteur, const QString& destinataire, const
             m_erreur = { ErreurArgument, QStringLiteral("Adresse sans @: \"%1\"").arg(adresse) };
             return false;
         }
+        if (!adresseSure(adresse)) {
+            m_erreur = { ErreurArgument, QStringLiteral("Adresse invalide: \"%1\"").arg(sansControle(adresse)) };
+            return false;
+        }
     }
     if (m_securite != Securite::Aucune && !QSslSocket::supportsSsl()) {
         m_erreur = { ErreurTls, QStringLiteral("TLS indisponible sur cette station") };
@@ -95,12 +135,12 @@ bool Email::Envoie(const QString& expediteur, const QString& destinataire, const
     m_sujet = sujet;
     m_corps = corps;
     m_octetsEnvoyes = 0;
+    m_idMessage = QStringLiteral("<%1@%2>").arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+        expediteur.mid(expediteur.lastIndexOf(QLatin1Char('@')) + 1));
 
-    const QString entetes = QStringLiteral("From: \"%1\" <%2>\r\nTo: \"%3\" <%4>\r\nSubject: %5\r\n\r\n")
-                                .arg(m_nomExpediteur, m_adresseExpediteur, m_nomDestinataire, m_adresseDestinataire, sujet);
     m_octetsTotal = static_cast<qint32>(QStringLiteral("MAIL FROM: <%1>\r\n").arg(expediteur).size()
         + ligneHelo().size() + QStringLiteral("RCPT TO: <%1>\r\n").arg(destinataire).size()
-        + QStringLiteral("DATA\r\n").size() + entetes.size() + corps.size() + QStringLiteral("\r\n.\r\n").size() + 4);
+        + QStringLiteral("DATA\r\n").size() + entetes().size() + corps.size() + QStringLiteral("\r\n.\r\n").size() + 4);
 
     for (const QString& chemin : std::as_const(m_piecesJointes)) {
         if (!encoderUU(chemin, m_textePiecesJointes)) {
@@ -112,6 +152,7 @@ bool Email::Envoie(const QString& expediteur, const QString& destinataire, const
         m_octetsTotal += static_cast<qint32>(m_textePiecesJointes.size() + 2);
 
     emit Progression(0, m_octetsTotal, 0);
+    m_socket->setReadBufferSize(TailleMaxReponse);
     if (m_securite == Securite::TlsImplicite)
         m_socket->connectToHostEncrypted(m_serveur, static_cast<quint16>(port));
     else
@@ -147,16 +188,76 @@ void Email::recevoir()
     if (donnees.isEmpty())
         return;
     if (m_securite == Securite::Aucune) {
+        if (reponseTropLongue(donnees))
+            return;
+        emit reponseRecue();
         traiterReponse(donnees);
         return;
     }
     // Over TLS the server is a modern one: its replies may span lines and arrivals.
     m_tampon += donnees;
     for (QString reponse = extraireReponse(); !reponse.isEmpty(); reponse = extraireReponse()) {
+        emit reponseRecue();
         if (m_phaseTls != PhaseTls::Aucune)
             traiterPhaseTls(reponse);
         else
             traiterReponse(reponse);
+    }
+    reponseTropLongue(m_tampon);
+}
+
+// A reply, or the part of one still waiting for its end, past the limits:
+// the server is not one to talk to. The message fails; nothing more is kept.
+bool Email::reponseTropLongue(const QString& donnees)
+{
+    bool tropLongue = donnees.size() > TailleMaxReponse;
+    for (qsizetype debut = 0; !tropLongue && debut < donnees.size();) {
+        const qsizetype fin = donnees.indexOf(QLatin1Char('\n'), debut);
+        tropLongue = (fin < 0 ? donnees.size() : fin) - debut > TailleMaxLigne;
+        debut = fin < 0 ? donnees.size() : fin + 1;
+    }
+    if (!tropLongue)
+        return false;
+    m_tampon.clear();
+    refuser(QStringLiteral("Réponse du serveur trop longue (plus de %1 octets par ligne ou %2 en tout) en attente de %3")
+                .arg(TailleMaxLigne)
+                .arg(TailleMaxReponse)
+                .arg(attenteEnCours()),
+        sansControle(donnees.left(80)) + QStringLiteral("...\r\n"));
+    return true;
+}
+
+QString Email::attenteEnCours() const
+{
+    switch (m_phaseTls) {
+    case PhaseTls::AttenteEhlo:
+        return QStringLiteral("la réponse à EHLO");
+    case PhaseTls::AttenteStartTls:
+        return QStringLiteral("la réponse à STARTTLS");
+    case PhaseTls::Negociation:
+        return QStringLiteral("la négociation TLS");
+    case PhaseTls::Aucune:
+        break;
+    }
+    switch (m_etape) {
+    case 0:
+        return QStringLiteral("l'accueil du serveur");
+    case 1:
+        return QStringLiteral("la réponse à HELO");
+    case 2:
+        return QStringLiteral("la réponse à AUTH LOGIN");
+    case 3:
+        return QStringLiteral("la réponse à l'utilisateur");
+    case 4:
+        return m_authentification ? QStringLiteral("la réponse au mot de passe") : QStringLiteral("la réponse à HELO");
+    case 5:
+        return QStringLiteral("la réponse à MAIL FROM");
+    case 6:
+        return QStringLiteral("la réponse à RCPT TO");
+    case 7:
+        return QStringLiteral("la réponse à DATA");
+    default:
+        return QStringLiteral("la réponse au message");
     }
 }
 
@@ -291,7 +392,8 @@ void Email::erreurSocket(QAbstractSocket::SocketError code)
 {
     if (m_termine)
         return;
-    emit Reponse(m_socket->errorString(), QString::number(static_cast<int>(code)));
+    emit Reponse(m_socket->errorString(),
+        QStringLiteral("%1 (en attente de %2)").arg(static_cast<int>(code)).arg(attenteEnCours()));
     terminer(false);
 }
 
@@ -328,10 +430,42 @@ void Email::terminer(bool accepte)
     emit dialogueTermine(accepte);
 }
 
+// Subject last, right before the blank line, as older readers of these
+// mails expect it.
+QString Email::entetes() const
+{
+    const QDateTime instant = m_instant.isValid() ? m_instant : QDateTime::currentDateTime();
+    return QStringLiteral("From: %1 <%2>\r\nTo: %3 <%4>\r\nDate: %5\r\nMessage-ID: %6\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: 8bit\r\n"
+                          "Subject: %7\r\n\r\n")
+        .arg(phrase(m_nomExpediteur), m_adresseExpediteur, phrase(m_nomDestinataire), m_adresseDestinataire,
+            instant.toString(Qt::RFC2822Date), m_idMessage, texteEntete(m_sujet));
+}
+
+QString Email::texteEntete(const QString& texte)
+{
+    const QString propre = sansControle(texte);
+    const bool ascii = std::all_of(propre.begin(), propre.end(), [](QChar c) { return c.unicode() < 0x7F; });
+    if (ascii)
+        return propre;
+    // Whole characters per word: a word never ends inside a UTF-8 sequence.
+    QStringList mots;
+    QByteArray mot;
+    for (const char32_t point : propre.toUcs4()) {
+        const QByteArray octets = QString::fromUcs4(&point, 1).toUtf8();
+        if (mot.size() + octets.size() > OctetsParMotEncode) {
+            mots << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(mot.toBase64()) + QStringLiteral("?=");
+            mot.clear();
+        }
+        mot += octets;
+    }
+    mots << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(mot.toBase64()) + QStringLiteral("?=");
+    return mots.join(QStringLiteral("\r\n "));
+}
+
 QString Email::blocMessage() const
 {
-    QString bloc = QStringLiteral("From: \"%1\" <%2>\r\nTo: \"%3\" <%4>\r\nSubject: %5\r\n\r\n")
-                       .arg(m_nomExpediteur, m_adresseExpediteur, m_nomDestinataire, m_adresseDestinataire, m_sujet);
+    QString bloc = entetes();
     if (!m_piecesJointes.isEmpty())
         bloc += m_textePiecesJointes + FinLigne;
     bloc += m_corps + FinLigne;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -19,6 +20,12 @@
 // 465). Then EHLO replaces HELO and multi-line replies are read whole. The
 // server's certificate is checked against the system's store plus the
 // certificates given.
+//
+// Outside text never shapes the message: an address holding a control
+// character or an angle bracket is refused, header texts lose their control
+// characters, a non-ASCII subject or name is encoded as RFC 2047 asks, and
+// the body is sent as it is. Replies are bounded (a line, a whole reply): a
+// server that sends more fails the message.
 class Email : public QObject
 {
     Q_OBJECT
@@ -36,6 +43,9 @@ public:
     static constexpr qint64 ErreurArgument = 5;
     static constexpr qint64 ErreurFichier = 53;
     static constexpr qint64 ErreurTls = 10060;
+    // Longest reply line, and longest reply (all its lines), in bytes.
+    static constexpr qsizetype TailleMaxLigne = 2048;
+    static constexpr qsizetype TailleMaxReponse = 64 * 1024;
 
     explicit Email(QObject* parent = nullptr);
     ~Email() override;
@@ -47,6 +57,8 @@ public:
     // runs AUTH LOGIN with the base64 of the windows-1252 form of both.
     void setIdentifiants(bool authentification, const QString& utilisateur, const QString& motPasse);
     void setSecurite(Securite securite, const QList<QSslCertificate>& certificatsDeConfiance = {});
+    // The instant the Date header gives; the system clock when not set.
+    void setInstant(const QDateTime& instant) { m_instant = instant; }
 
     // Prepares the message, encodes the attachments and connects. False,
     // with nothing sent, for an address without "@" or an attachment that
@@ -59,6 +71,8 @@ public:
 
     const Erreur& erreur() const { return m_erreur; }
     int EtapeDialogue() const { return m_etape; }
+    // What the dialogue waits for from the server now ("réponse à RCPT TO", ...).
+    QString attenteEnCours() const;
     int NbPiecesJointes() const { return static_cast<int>(m_piecesJointes.size()); }
     const QStringList& ListePiecesJointes() const { return m_piecesJointes; }
 
@@ -69,6 +83,9 @@ public:
     // Lines starting with "." get a second one, so that no line of the
     // message ends it early.
     static QString doublerPoints(const QString& texte);
+    // A header text without control characters; as RFC 2047 encoded-words
+    // (UTF-8, base64) when it holds anything beyond printable ASCII.
+    static QString texteEntete(const QString& texte);
 
 signals:
     void Reponse(const QString& statut, const QString& reponse);
@@ -79,6 +96,8 @@ signals:
     // the message block (accepte when with 250), refused a step, or the
     // connection failed. The caller may close at once.
     void dialogueTermine(bool accepte);
+    // A whole reply came in: the server is alive, whatever it said.
+    void reponseRecue();
 
 private:
     enum class PhaseTls { Aucune, AttenteEhlo, AttenteStartTls, Negociation };
@@ -94,6 +113,8 @@ private:
     void envoyer(const QString& texte);
     void refuser(const QString& statut, const QString& reponse);
     void terminer(bool accepte);
+    bool reponseTropLongue(const QString& donnees);
+    QString entetes() const;
     QString blocMessage() const;
     QString ligneHelo() const;
     int pourcentage(qint64 compte) const;
@@ -120,6 +141,8 @@ private:
     qint32 m_octetsTotal = 0;
     qint32 m_octetsEnvoyes = 0;
     QString m_tampon;
+    QDateTime m_instant;
+    QString m_idMessage;
     bool m_termine = false;
     Erreur m_erreur;
 };

@@ -14,6 +14,14 @@ namespace {
 
 const QString Contexte = QStringLiteral("EnvoyerEmail");
 constexpr qint64 ErreurEcritureFichier = 75;
+// What a reply may leave in Emaillog.txt, and in the error log's line.
+constexpr qsizetype LongueurTrace = 1024;
+constexpr qsizetype LongueurStatut = 300;
+
+QString borner(const QString& texte)
+{
+    return texte.size() <= LongueurTrace ? texte : texte.left(LongueurTrace) + QStringLiteral("...");
+}
 
 } // namespace
 
@@ -24,8 +32,10 @@ Notifications::Notifications(Station& station, QObject* parent)
     , m_attente(station.horloge().creerMinuterie(this))
 {
     connect(&m_email, &Email::Reponse, this, [this](const QString& statut, const QString& reponse) {
-        m_journal += statut + QLatin1Char(' ') + reponse + QStringLiteral("\r\n");
+        m_journal += borner(statut) + QLatin1Char(' ') + borner(reponse) + QStringLiteral("\r\n");
+        m_dernierStatut = borner(statut + QLatin1Char(' ') + reponse).simplified().left(LongueurStatut);
     });
+    connect(&m_email, &Email::reponseRecue, this, &Notifications::reponseRecue);
     connect(&m_email, &Email::Progression, this, [this](qint32, qint32, int pourcentage) {
         if (pourcentage >= 1)
             emit progressionEnvoi(pourcentage);
@@ -113,14 +123,23 @@ void Notifications::envoyerSuivant()
 {
     if (m_prochainDestinataire >= m_reglages.destinataires.size())
         return finirEnvoi();
-    const QString destinataire = m_reglages.destinataires.at(m_prochainDestinataire++);
+    m_destinataire = m_reglages.destinataires.at(m_prochainDestinataire++);
     ++m_destinatairesEssayes;
     m_verdictRecu = false;
-    if (!m_email.Envoie(m_reglages.expediteur, destinataire, m_demande.sujet, m_demande.corps, m_reglages.port)) {
+    m_dernierStatut.clear();
+    m_email.setInstant(m_station.horloge().maintenant());
+    if (!m_email.Envoie(m_reglages.expediteur, m_destinataire, m_demande.sujet, m_demande.corps, m_reglages.port)) {
         m_station.journal().EnregistrerErreur(Contexte, m_email.erreur().numero, m_email.erreur().description);
         return finirEnvoi();
     }
-    attendre(AttenteDestinataireMs);
+    attendre(m_reglages.delaiReponseMs);
+}
+
+// The relay answered: the next reply has a wait of its own.
+void Notifications::reponseRecue()
+{
+    if (m_phase == Phase::Envoi && !m_verdictRecu)
+        attendre(m_reglages.delaiReponseMs);
 }
 
 // The server has answered the message block or refused a step: the rest of
@@ -132,6 +151,8 @@ void Notifications::dialogueTermine(bool accepte)
         return;
     m_verdictRecu = true;
     m_acceptes += accepte ? 1 : 0;
+    if (!accepte)
+        m_station.journal().EcrireErreur(Contexte, QStringLiteral("Message à %1 non accepté: %2").arg(m_destinataire, m_dernierStatut));
     const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
         this, [this, generation] {
@@ -172,8 +193,14 @@ void Notifications::echeance()
 {
     m_attente->stop();
     switch (m_phase) {
-    case Phase::Envoi:
+    case Phase::Envoi: {
+        const QString texte = QStringLiteral("Pas de réponse du serveur en %1 s, en attente de %2")
+                                  .arg(m_reglages.delaiReponseMs / 1000)
+                                  .arg(m_email.attenteEnCours());
+        m_journal += texte + QStringLiteral("\r\n");
+        m_station.journal().EcrireErreur(Contexte, QStringLiteral("Message à %1: ").arg(m_destinataire) + texte);
         return messageFini();
+    }
     case Phase::Raccrochage:
         m_ras.RaccrocherRas(m_connexionModem);
         m_connexionModem = 0;
@@ -222,6 +249,8 @@ bool Notifications::lireReglages(Reglages& reglages)
             reglages.destinataires.append(adresse);
     }
     reglages.expediteur = lire("MailFrom", QLatin1String(ExpediteurParDefaut));
+    const int delai = lire("DelaiReponse", QString::number(DelaiReponseParDefautS)).toInt();
+    reglages.delaiReponseMs = (delai > 0 ? delai : DelaiReponseParDefautS) * 1000;
     reglages.utilisateur = lire("User");
     reglages.motPasse = lire("Pass");
     // Once a login was configured, every later mail of the run logs in.

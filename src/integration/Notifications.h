@@ -20,6 +20,11 @@ class Station;
 // while the station keeps serving. A mail asked for while another is in
 // flight (a test mail during the stock alert) is sent after it.
 //
+// Each reply of the relay (its greeting included) has its own bounded wait:
+// a slow relay still delivers, a silent one fails that recipient, noted in
+// Emaillog.txt and the error log, as is every message the relay did not
+// accept.
+//
 // [Email] keys beyond the addresses and the login: Securite = NON (default),
 // STARTTLS or TLS (port 465); CertificatServeur = a PEM file (relative to
 // the station folder) trusted beside the system's store, for a site's own
@@ -30,9 +35,9 @@ class Notifications : public QObject
     Q_OBJECT
 
 public:
-    // How long one recipient's dialogue may take, and the pause before a
-    // dial-up link is hung up.
-    static constexpr int AttenteDestinataireMs = 6000;
+    // How long each reply of the relay may take (key DelaiReponse, in
+    // seconds), and the pause before a dial-up link is hung up.
+    static constexpr int DelaiReponseParDefautS = 30;
     static constexpr int AttenteRaccrochageMs = 5000;
     static constexpr const char* NomJournal = "Emaillog.txt";
     static constexpr const char* Section = "Email";
@@ -84,6 +89,7 @@ private:
         QString motPasse;
         Email::Securite securite = Email::Securite::Aucune;
         QList<QSslCertificate> certificats;
+        int delaiReponseMs = DelaiReponseParDefautS * 1000;
     };
 
     void demarrerSuivante();
@@ -91,6 +97,7 @@ private:
     void commencerEnvoi();
     void envoyerSuivant();
     void dialogueTermine(bool accepte);
+    void reponseRecue();
     void messageFini();
     void finirEnvoi();
     void finirDemande();
@@ -113,6 +120,8 @@ private:
     int m_destinatairesEssayes = 0;
     int m_acceptes = 0;
     bool m_verdictRecu = false;
+    QString m_destinataire;
+    QString m_dernierStatut;
     quint64 m_generation = 0;
     int m_connexionModem = 0;
     bool m_authentification = false;

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace {
@@ -32,6 +34,7 @@ struct Dialogue
             ++fins;
             accepte = ok;
         });
+        email.setInstant(QDateTime(QDate(2026, 12, 7), QTime(11, 20), Qt::UTC));
     }
 
     bool envoyer(const QString& serveur, quint16 port, const QString& corps = QStringLiteral("Ligne 1"),
@@ -60,8 +63,22 @@ QByteArray base64(const QString& texte)
     return Windows1252::encoder(texte).toBase64();
 }
 
-const QByteArray BlocSimple = "From: \"armoire\" <armoire@site.fr>\r\nTo: \"magasin\" <magasin@site.fr>\r\n"
-                              "Subject: Essai\r\n\r\nLigne 1\r\n.\r\n";
+// The header lines every message carries between To and Subject; the
+// message's own identifier is written "<id>" (see sansId).
+QByteArray entetesFixes(const QByteArray& date = "07 Dec 2026 11:20:00 +0000")
+{
+    return "Date: " + date + "\r\nMessage-ID: <id>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=windows-1252\r\n"
+                             "Content-Transfer-Encoding: 8bit\r\n";
+}
+
+QByteArray sansId(QByteArray octets)
+{
+    static const QRegularExpression id(QStringLiteral("Message-ID: <[^>\r\n]*>"));
+    return QString::fromLatin1(octets).replace(id, QStringLiteral("Message-ID: <id>")).toLatin1();
+}
+
+const QByteArray BlocSimple = "From: \"armoire\" <armoire@site.fr>\r\nTo: \"magasin\" <magasin@site.fr>\r\n" + entetesFixes()
+    + "Subject: Essai\r\n\r\nLigne 1\r\n.\r\n";
 
 // A misbehaving server: answers each line the client sends with the next
 // reply of its script (the first one on connection). "<fermer>" closes the
@@ -158,7 +175,7 @@ private slots:
         QFETCH(QByteArray, commandes);
         QFETCH(QStringList, statuts);
 
-        ServeurSmtp serveur({ ServeurSmtp::Mode::Clair, utilisateur, motPasse, {} });
+        ServeurSmtp serveur({ ServeurSmtp::Mode::Clair, utilisateur, motPasse, {}, 0, {} });
         QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
         Dialogue dialogue;
         dialogue.email.setIdentifiants(!utilisateur.isEmpty(), utilisateur, motPasse);
@@ -166,7 +183,7 @@ private slots:
 
         QCOMPARE(dialogue.statuts, statuts);
         QVERIFY(dialogue.accepte);
-        QCOMPARE(serveur.client(), commandes + BlocSimple);
+        QCOMPARE(sansId(serveur.client()), commandes + BlocSimple);
         QCOMPARE(serveur.nombreMessages(), 1);
         QCOMPARE(serveur.enveloppe(1), (QStringList { Expediteur, Destinataire }));
     }
@@ -195,7 +212,7 @@ private slots:
         QFETCH(QByteArray, derniereCommande);
 
         ServeurSmtp serveur({ ServeurSmtp::Mode::Clair, QStringLiteral("distrib"), QStringLiteral("juste"),
-            { QStringLiteral("inconnu@site.fr") } });
+            { QStringLiteral("inconnu@site.fr") }, 0, {} });
         QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
         Dialogue dialogue;
         dialogue.email.setIdentifiants(true, QStringLiteral("distrib"), motPasse);
@@ -211,23 +228,69 @@ private slots:
     }
 
     // Headers as written, the body byte for byte in windows-1252: a line
-    // holding only "." and a line starting with one arrive whole.
+    // holding only "." and a line starting with one arrive whole. Each
+    // message has its own identifier, on the sender's domain.
     void messageRecu()
     {
         ServeurSmtp serveur;
         QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
         Dialogue dialogue;
-        const QString corps = QStringLiteral("Première ligne\r\n.\r\n..deux points\r\n.fin");
+        const QString corps = QStringLiteral("Première ligne\r\n.\r\n..deux points\r\n.fin\r\nSubject: pas un en-tête");
         dialogue.email.setSeveurSmtp(QStringLiteral("127.0.0.1"));
-        QVERIFY(dialogue.email.Envoie(Expediteur, QStringLiteral("chef.atelier@usine.fr"),
-            QStringLiteral("Rupture de stock DA EPI Usine Lyon"), corps, serveur.port()));
-        QVERIFY(QTest::qWaitFor([&] { return dialogue.fins > 0; }, DelaiDialogueMs));
+        dialogue.email.setInstant(QDateTime(QDate(2026, 7, 14), QTime(9, 5, 3), QTimeZone(7200)));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(dialogue.email.Envoie(Expediteur, QStringLiteral("chef.atelier@usine.fr"),
+                QStringLiteral("Rupture de stock DA EPI Usine Lyon"), corps, serveur.port()));
+            QVERIFY(QTest::qWaitFor([&] { return dialogue.fins > i; }, DelaiDialogueMs));
+            QVERIFY(dialogue.accepte);
+        }
 
-        QVERIFY(dialogue.accepte);
-        QCOMPARE(serveur.message(1),
-            octets(QStringLiteral("From: \"armoire\" <armoire@site.fr>\r\nTo: \"chef.atelier\" <chef.atelier@usine.fr>\r\n"
-                                  "Subject: Rupture de stock DA EPI Usine Lyon\r\n\r\n")
-                + corps + QStringLiteral("\r\n")));
+        QCOMPARE(sansId(serveur.message(1)),
+            "From: \"armoire\" <armoire@site.fr>\r\nTo: \"chef.atelier\" <chef.atelier@usine.fr>\r\n"
+                + entetesFixes("14 Jul 2026 09:05:03 +0200") + "Subject: Rupture de stock DA EPI Usine Lyon\r\n\r\n"
+                + octets(corps + QStringLiteral("\r\n")));
+        static const QRegularExpression id(QStringLiteral("\r\nMessage-ID: (<[0-9a-f-]{36}@site\\.fr>)\r\n"));
+        const QString premier = id.match(QString::fromLatin1(serveur.message(1))).captured(1);
+        QVERIFY2(!premier.isEmpty(), serveur.message(1).constData());
+        QVERIFY(!serveur.message(2).contains(premier.toLatin1()));
+    }
+
+    // Header texts: control characters become blanks; anything beyond
+    // printable ASCII becomes encoded-words of at most 75 characters that
+    // never split a character.
+    void texteEntete_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("lisible");
+        QTest::addColumn<bool>("encode");
+        QTest::newRow("ASCII tel quel") << QStringLiteral("Rupture de stock DA EPI") << QStringLiteral("Rupture de stock DA EPI") << false;
+        QTest::newRow("CR LF et tabulation") << QStringLiteral("Usine\r\nBcc: x@y\t!") << QStringLiteral("Usine  Bcc: x@y !") << false;
+        QTest::newRow("accents") << QStringLiteral("Saint-Étienne") << QStringLiteral("Saint-Étienne") << true;
+        QTest::newRow("long, hors BMP, coupé en mots")
+            << QStringLiteral("Épée ") + QString(30, QChar(0x65E5)) + QString::fromUtf16(u"\U0001F9E4") + QStringLiteral(" fin")
+            << QStringLiteral("Épée ") + QString(30, QChar(0x65E5)) + QString::fromUtf16(u"\U0001F9E4") + QStringLiteral(" fin") << true;
+    }
+
+    void texteEntete()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, lisible);
+        QFETCH(bool, encode);
+        const QString entete = Email::texteEntete(texte);
+        if (!encode) {
+            QCOMPARE(entete, lisible);
+            return;
+        }
+        QString decode;
+        for (const QString& mot : entete.split(QStringLiteral("\r\n "))) {
+            QVERIFY2(mot.size() <= 75 && mot.startsWith(QLatin1String("=?UTF-8?B?")) && mot.endsWith(QLatin1String("?=")), qPrintable(mot));
+            const QByteArray utf8 = QByteArray::fromBase64(mot.mid(10, mot.size() - 12).toLatin1());
+            // Each word is whole UTF-8 on its own.
+            QCOMPARE(QString::fromUtf8(utf8).toUtf8(), utf8);
+            QVERIFY(!QString::fromUtf8(utf8).contains(QChar::ReplacementCharacter));
+            decode += QString::fromUtf8(utf8);
+        }
+        QCOMPARE(decode, lisible);
     }
 
     // The display name is what stands before the first "@".
@@ -352,6 +415,11 @@ private slots:
         QTest::addColumn<qint64>("numero");
         QTest::newRow("destinataire sans @") << Expediteur << QStringLiteral("magasin") << QString() << Email::ErreurArgument;
         QTest::newRow("expediteur sans @") << QStringLiteral("armoire") << Destinataire << QString() << Email::ErreurArgument;
+        // An address goes into a command line and a header: nothing there may end or split it.
+        QTest::newRow("CR LF dans le destinataire") << Expediteur << QStringLiteral("magasin@site.fr\r\nRCPT TO: <x@y.fr>") << QString()
+                                                    << Email::ErreurArgument;
+        QTest::newRow("chevron dans l'expediteur") << QStringLiteral("armoire@site.fr> <x@y.fr") << Destinataire << QString()
+                                                   << Email::ErreurArgument;
         QTest::newRow("piece jointe absente") << Expediteur << Destinataire << QStringLiteral("/nulle/part.txt")
                                               << Email::ErreurFichier;
     }
@@ -429,7 +497,8 @@ private slots:
         Dialogue dialogue;
         QVERIFY(dialogue.envoyer(QStringLiteral("127.0.0.1"), port));
         QVERIFY(!dialogue.accepte);
-        QCOMPARE(dialogue.reponses, QStringList { QString::number(QAbstractSocket::ConnectionRefusedError) });
+        QCOMPARE(dialogue.reponses,
+            QStringList { QStringLiteral("%1 (en attente de l'accueil du serveur)").arg(QAbstractSocket::ConnectionRefusedError) });
     }
 
     void tls_data()
@@ -464,7 +533,7 @@ private slots:
         QFETCH(QByteArray, commandes);
         QFETCH(bool, accepte);
 
-        ServeurSmtp serveur({ mode, QStringLiteral("distrib"), QStringLiteral("pé"), {} });
+        ServeurSmtp serveur({ mode, QStringLiteral("distrib"), QStringLiteral("pé"), {}, 0, {} });
         QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
         Dialogue dialogue;
         dialogue.email.setIdentifiants(true, QStringLiteral("distrib"), QStringLiteral("pé"));
@@ -477,7 +546,7 @@ private slots:
         QTest::qWait(200);
 
         QCOMPARE(dialogue.accepte, accepte);
-        QCOMPARE(serveur.client(), commandes);
+        QCOMPARE(sansId(serveur.client()), commandes);
         QCOMPARE(serveur.nombreMessages(), accepte ? 1 : 0);
         if (accepte)
             QVERIFY(dialogue.statuts.contains(QStringLiteral("Connexion chiffrée")));

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -78,13 +79,31 @@ QByteArray lireSiPresent(const QString& chemin)
     return fichier.exists() && fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
 }
 
+// The header fields of a message, unfolded, by name; encoded-words decoded.
+QMultiMap<QByteArray, QString> entetes(const QByteArray& message)
+{
+    QByteArray tete = message.left(message.indexOf("\r\n\r\n"));
+    tete.replace("\r\n ", " ");
+    QMultiMap<QByteArray, QString> champs;
+    static const QRegularExpression mots(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=(?:\\s+(?==\\?))?"));
+    for (const QByteArray& ligne : tete.split('\n')) {
+        const qsizetype deuxPoints = ligne.indexOf(':');
+        QString valeur = Windows1252::decoder(ligne.mid(deuxPoints + 1).trimmed());
+        QString decode;
+        qsizetype fin = 0;
+        for (const QRegularExpressionMatch& mot : mots.globalMatch(valeur)) {
+            decode += valeur.mid(fin, mot.capturedStart() - fin)
+                + QString::fromUtf8(QByteArray::fromBase64(mot.captured(1).toLatin1()));
+            fin = mot.capturedEnd();
+        }
+        champs.insert(ligne.left(deuxPoints).toLower(), decode + valeur.mid(fin));
+    }
+    return champs;
+}
+
 QString sujet(const QByteArray& message)
 {
-    for (const QByteArray& ligne : message.split('\n')) {
-        if (ligne.startsWith("Subject: "))
-            return Windows1252::decoder(ligne.mid(9).trimmed());
-    }
-    return {};
+    return entetes(message).value("subject");
 }
 
 } // namespace
@@ -136,7 +155,7 @@ private slots:
     // with an empty user; the password shows nowhere.
     void connexionAuthentifieeJusquALaFin()
     {
-        ServeurSmtp serveur({ ServeurSmtp::Mode::Clair, QStringLiteral("distrib"), QStringLiteral("pé!secret"), {} });
+        ServeurSmtp serveur({ ServeurSmtp::Mode::Clair, QStringLiteral("distrib"), QStringLiteral("pé!secret"), {}, 0, {} });
         QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
         Banc banc(ini(serveur.port(), QStringLiteral("Mailto=magasin@site.fr\nUser=distrib\nPass=pé!secret\n")));
         QVERIFY(!banc.notifications->AuthentificationSmtp());
@@ -234,22 +253,103 @@ private slots:
             QStringList { QStringLiteral("EnvoyerEmail: N°: 53 Piece jointe illisible: \"/nulle/part/stock.csv\"") });
     }
 
-    // A server that accepts the connection and never answers holds each
-    // recipient for the 6-second wait, no longer.
-    void serveurMuet()
+    // Each reply has its own wait: a relay that takes 2 s over every reply
+    // still delivers, as long as no single reply takes longer than the bound.
+    void relaisLent()
     {
+        ServeurSmtp::Options options;
+        options.delaiReponse = 2;
+        ServeurSmtp serveur(options);
+        QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
+        Banc banc(ini(serveur.port(), QStringLiteral("Mailto=magasin@site.fr\nDelaiReponse=5\n")));
+
+        banc.notifications->EnvoyerEmail(QStringLiteral("DA EPI"), QStringLiteral("x"));
+        QVERIFY(banc.horloge.attendreQue([&] { return banc.fins >= 1; }, 60000));
+
+        QCOMPARE(banc.acceptes, 1);
+        QCOMPARE(serveur.nombreMessages(), 1);
+        QVERIFY(banc.erreurs().isEmpty());
+    }
+
+    // A relay silent at one step fails that message after the bound, and
+    // says where in Emaillog.txt and the error log; a dropped connection too.
+    void relaisQuiSeTaitOuCoupe_data()
+    {
+        QTest::addColumn<QString>("defaut");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("muet dès l'accueil") << QString()
+                                            << QStringLiteral("Pas de réponse du serveur en 2 s, en attente de l'accueil du serveur");
+        QTest::newRow("muet après le message") << QStringLiteral("muet-data")
+                                               << QStringLiteral("Pas de réponse du serveur en 2 s, en attente de la réponse au message");
+        QTest::newRow("connexion coupée après le message") << QStringLiteral("coupure-data")
+                                                           << QStringLiteral("(en attente de la réponse au message)");
+    }
+
+    void relaisQuiSeTaitOuCoupe()
+    {
+        QFETCH(QString, defaut);
+        QFETCH(QString, journal);
         QTcpServer muet;
-        QVERIFY(muet.listen(QHostAddress::LocalHost));
-        Banc banc(ini(muet.serverPort(), QStringLiteral("Mailto=magasin@site.fr\n")));
+        std::unique_ptr<ServeurSmtp> serveur;
+        quint16 port = 0;
+        if (defaut.isEmpty()) {
+            // The kernel accepts the connection; nobody ever speaks.
+            QVERIFY(muet.listen(QHostAddress::LocalHost));
+            port = muet.serverPort();
+        } else {
+            ServeurSmtp::Options options;
+            options.defaut = defaut;
+            serveur = std::make_unique<ServeurSmtp>(options);
+            QVERIFY2(serveur->demarre(), qPrintable(serveur->raison()));
+            port = serveur->port();
+        }
+        Banc banc(ini(port, QStringLiteral("Mailto=magasin@site.fr\nDelaiReponse=2\n")));
         QElapsedTimer chrono;
         chrono.start();
+
         banc.notifications->EnvoyerEmail(QStringLiteral("DA EPI"), QStringLiteral("x"));
         QVERIFY(banc.attendreFin());
-        // The wait runs on a coarse timer, which may fire up to 5 % early.
-        QVERIFY2(chrono.elapsed() >= Notifications::AttenteDestinataireMs * 95 / 100, qPrintable(QString::number(chrono.elapsed())));
-        QVERIFY(chrono.elapsed() < Notifications::AttenteDestinataireMs + 4000);
+
+        QVERIFY2(chrono.elapsed() < 15000, qPrintable(QString::number(chrono.elapsed())));
         QCOMPARE(banc.acceptes, 0);
-        QCOMPARE(banc.emaillog(), QByteArray("\r\n"));
+        const QString emaillog = Windows1252::decoder(banc.emaillog());
+        QVERIFY2(emaillog.contains(journal), qPrintable(emaillog));
+        const QStringList erreurs = banc.erreurs();
+        QCOMPARE(erreurs.size(), 1);
+        QVERIFY2(erreurs.first().startsWith(QStringLiteral("EnvoyerEmail: Message à magasin@site.fr")) && erreurs.first().contains(journal),
+            qPrintable(erreurs.first()));
+    }
+
+    // A relay that floods instead of answering fails the message at once,
+    // and neither the process nor Emaillog.txt grows with the flood.
+    void relaisQuiInonde_data()
+    {
+        QTest::addColumn<QString>("defaut");
+        QTest::addColumn<QString>("securite");
+        QTest::newRow("octets sans fin de ligne") << QStringLiteral("octets-sans-fin") << QStringLiteral("NON");
+        QTest::newRow("lignes 220- sans fin") << QStringLiteral("lignes-sans-fin") << QStringLiteral("NON");
+        QTest::newRow("lignes 220- sans fin, STARTTLS attendu") << QStringLiteral("lignes-sans-fin") << QStringLiteral("STARTTLS");
+    }
+
+    void relaisQuiInonde()
+    {
+        QFETCH(QString, defaut);
+        QFETCH(QString, securite);
+        ServeurSmtp::Options options;
+        options.defaut = defaut;
+        ServeurSmtp serveur(options);
+        QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
+        Banc banc(ini(serveur.port(), QStringLiteral("Mailto=magasin@site.fr\nDelaiReponse=10\nSecurite=%1\n").arg(securite)));
+
+        banc.notifications->EnvoyerEmail(QStringLiteral("DA EPI"), QStringLiteral("x"));
+        QVERIFY(banc.attendreFin());
+
+        QCOMPARE(banc.acceptes, 0);
+        QVERIFY2(banc.emaillog().size() < 4 * Email::TailleMaxReponse, qPrintable(QString::number(banc.emaillog().size())));
+        QCOMPARE(banc.erreurs().size(), 1);
+        QVERIFY2(banc.erreurs().first().startsWith(QStringLiteral("EnvoyerEmail: Message à magasin@site.fr non accepté: "))
+                && banc.erreurs().first().size() < 400,
+            qPrintable(banc.erreurs().first()));
     }
 
     void modem_data()
@@ -363,14 +463,28 @@ private slots:
     {
         QTest::addColumn<int>("stockAlerte");
         QTest::addColumn<bool>("envoye");
-        QTest::newRow("un article sous son seuil: toute la table part") << 5 << true;
-        QTest::newRow("aucun article en alerte: rien ne part") << 0 << false;
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("ville");
+        QTest::addColumn<QString>("sujetAttendu");
+        QTest::newRow("un article sous son seuil: toute la table part")
+            << 5 << true << QStringLiteral("Usine") << QStringLiteral("Lyon") << QStringLiteral("Rupture de stock DA EPI Usine Lyon");
+        QTest::newRow("aucun article en alerte: rien ne part") << 0 << false << QStringLiteral("Usine") << QStringLiteral("Lyon") << QString();
+        // The site's name must not add a header of its own.
+        QTest::newRow("CR LF dans le nom du site")
+            << 5 << true << QStringLiteral("Usine\r\nReply-To: pirate@ailleurs.fr\r\nX") << QStringLiteral("Lyon\n\nBcc: x@y")
+            << QStringLiteral("Rupture de stock DA EPI Usine  Reply-To: pirate@ailleurs.fr  X Lyon  Bcc: x@y");
+        QTest::newRow("sujet hors ASCII encodé")
+            << 5 << true << QStringLiteral("Usine Électrique de l'Étang-Salé") << QStringLiteral("Saint-Étienne — 日本")
+            << QStringLiteral("Rupture de stock DA EPI Usine Électrique de l'Étang-Salé Saint-Étienne — 日本");
     }
 
     void alerteStock()
     {
         QFETCH(int, stockAlerte);
         QFETCH(bool, envoye);
+        QFETCH(QString, nom);
+        QFETCH(QString, ville);
+        QFETCH(QString, sujetAttendu);
         ServeurSmtp serveur;
         QVERIFY2(serveur.demarre(), qPrintable(serveur.raison()));
         Banc banc(ini(serveur.port(), QStringLiteral("Mailto=magasin@site.fr\n")));
@@ -380,7 +494,7 @@ private slots:
         banc.station.setBase(base.get());
         const QString designation = QString(60, QLatin1Char('x')).replace(0, 10, QStringLiteral("Chaussures"));
         for (const RequeteSql& requete : QList<RequeteSql> {
-                 { QStringLiteral("UPDATE InfoSociete SET Nom = ?, Ville = ?"), { QStringLiteral("Usine"), QStringLiteral("Lyon") } },
+                 { QStringLiteral("UPDATE InfoSociete SET Nom = ?, Ville = ?"), { nom, ville } },
                  { QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, RefFournisseur, QteEnStock, StockAlert) "
                                   "VALUES (12, 12, ?, 'CH-42', 1, ?)"),
                      { designation, stockAlerte } },
@@ -405,7 +519,16 @@ private slots:
         QVERIFY(banc.erreurs().isEmpty());
         if (!envoye)
             return;
-        QCOMPARE(sujet(serveur.message(1)), QStringLiteral("Rupture de stock DA EPI Usine Lyon"));
+        const QByteArray message = serveur.message(1);
+        const QByteArray tete = message.left(message.indexOf("\r\n\r\n") + 2);
+        // Only folding follows a line end inside the header; every byte is printable ASCII.
+        QVERIFY2(!tete.contains("\r\n\r\n") && !tete.contains('\0'), tete.constData());
+        for (const char c : tete)
+            QVERIFY2((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n', tete.constData());
+        const QMultiMap<QByteArray, QString> champs = entetes(message);
+        QCOMPARE(champs.keys(), (QList<QByteArray> { "content-transfer-encoding", "content-type", "date", "from", "message-id",
+                                    "mime-version", "subject", "to" }));
+        QCOMPARE(champs.value("subject"), sujetAttendu);
         const QString table = AlerteStock::corps({ { 12, QStringLiteral("CH-42"), designation, 3 },
             { 30, QVariant(), QStringLiteral("Gants"), 0 } });
         QVERIFY(serveur.message(1).endsWith("\r\n\r\n" + Windows1252::encoder(table) + "\r\n"));

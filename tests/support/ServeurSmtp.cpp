@@ -44,6 +44,10 @@ ServeurSmtp::ServeurSmtp(const Options& options)
                   << options.motPasse;
     for (const QString& refuse : options.refuses)
         arguments << QStringLiteral("--refuser") << refuse;
+    if (options.delaiReponse > 0)
+        arguments << QStringLiteral("--delai-reponse") << QString::number(options.delaiReponse);
+    if (!options.defaut.isEmpty())
+        arguments << QStringLiteral("--defaut") << options.defaut;
 
     m_processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processus.start(interpreteur(), arguments);

@@ -22,6 +22,13 @@ public:
         QString motPasse;
         // Recipients refused at RCPT TO.
         QStringList refuses;
+        // Seconds before each reply, the greeting included.
+        double delaiReponse = 0;
+        // A fault: "muet-data" (the message is taken, no verdict ever
+        // comes), "coupure-data" (the connection drops instead of the
+        // verdict), "lignes-sans-fin" (a greeting of endless "220-" lines),
+        // "octets-sans-fin" (bytes without a line end).
+        QString defaut;
     };
 
     ServeurSmtp();
