@@ -2,6 +2,7 @@
 #include "support/StationDemo.h"
 
 #include "core/FnVeradav.h"
+#include "core/MesureBlocages.h"
 #include "data/Base.h"
 #include "demo/DonneesDemo.h"
 #include "demo/PresentateurBadges.h"
@@ -122,6 +123,7 @@ private slots:
 
     void employeLibereAvantLaReponseDeSap()
     {
+        MesureBlocages blocages;
         retirer(DonneesDemo::badge(1));
         if (QTest::currentTestFailed())
             return;
@@ -152,8 +154,11 @@ private slots:
             // Answered before SAP did: the post never held the station.
             QCOMPARE(gardes().size(), 1);
         }
-        qInfo("sale to idle screen %lld ms; badges read in %lld ms, %lld ms; the IDoc still in flight", libere, reponses[0], reponses[1]);
-        QVERIFY2(libere < 5000, qPrintable(QStringLiteral("%1 ms").arg(libere)));
+        const qint64 blocage = blocages.plusLongBlocageMs();
+        qInfo("sale to idle screen %lld ms; badges read in %lld ms, %lld ms; longest GUI-thread stall %lld ms; the IDoc still in flight",
+            libere, reponses[0], reponses[1], blocage);
+        // Bounds far from the 40 s the peer takes, not speed targets.
+        QVERIFY2(libere < 5000 && blocage < 5000, qPrintable(QStringLiteral("%1 ms, %2 ms").arg(libere).arg(blocage)));
     }
 
     // The station's stop cancels the post still in flight at once; its document stays kept.
