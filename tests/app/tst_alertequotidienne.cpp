@@ -76,7 +76,7 @@ private slots:
         if (!envoyee)
             return;
         const QByteArray message = serveur.message(1);
-        QVERIFY2(message.contains("Subject: Rupture de stock DA EPI "), message.constData());
+        QVERIFY2(ServeurSmtp::entetes(message).value("subject").startsWith(QStringLiteral("Rupture de stock DA EPI ")), message.constData());
         QVERIFY(message.contains(Windows1252::encoder(QStringLiteral("|Ref:    Ref Fournisseur   Désignation:"))));
     }
 };

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -79,31 +78,9 @@ QByteArray lireSiPresent(const QString& chemin)
     return fichier.exists() && fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
 }
 
-// The header fields of a message, unfolded, by name; encoded-words decoded.
-QMultiMap<QByteArray, QString> entetes(const QByteArray& message)
-{
-    QByteArray tete = message.left(message.indexOf("\r\n\r\n"));
-    tete.replace("\r\n ", " ");
-    QMultiMap<QByteArray, QString> champs;
-    static const QRegularExpression mots(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=(?:\\s+(?==\\?))?"));
-    for (const QByteArray& ligne : tete.split('\n')) {
-        const qsizetype deuxPoints = ligne.indexOf(':');
-        QString valeur = Windows1252::decoder(ligne.mid(deuxPoints + 1).trimmed());
-        QString decode;
-        qsizetype fin = 0;
-        for (const QRegularExpressionMatch& mot : mots.globalMatch(valeur)) {
-            decode += valeur.mid(fin, mot.capturedStart() - fin)
-                + QString::fromUtf8(QByteArray::fromBase64(mot.captured(1).toLatin1()));
-            fin = mot.capturedEnd();
-        }
-        champs.insert(ligne.left(deuxPoints).toLower(), decode + valeur.mid(fin));
-    }
-    return champs;
-}
-
 QString sujet(const QByteArray& message)
 {
-    return entetes(message).value("subject");
+    return ServeurSmtp::entetes(message).value("subject");
 }
 
 } // namespace
@@ -525,7 +502,7 @@ private slots:
         QVERIFY2(!tete.contains("\r\n\r\n") && !tete.contains('\0'), tete.constData());
         for (const char c : tete)
             QVERIFY2((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n', tete.constData());
-        const QMultiMap<QByteArray, QString> champs = entetes(message);
+        const QMultiMap<QByteArray, QString> champs = ServeurSmtp::entetes(message);
         QCOMPARE(champs.keys(), (QList<QByteArray> { "content-transfer-encoding", "content-type", "date", "from", "message-id",
                                     "mime-version", "subject", "to" }));
         QCOMPARE(champs.value("subject"), sujetAttendu);

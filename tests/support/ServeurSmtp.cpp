@@ -1,7 +1,10 @@
 #include "support/ServeurSmtp.h"
 
+#include "core/Windows1252.h"
+
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -112,4 +115,25 @@ QStringList ServeurSmtp::enveloppe(int n) const
 {
     const QString texte = QString::fromUtf8(lireFichier(m_dossier.filePath(QStringLiteral("message-%1.env").arg(n))));
     return texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QMultiMap<QByteArray, QString> ServeurSmtp::entetes(const QByteArray& message)
+{
+    QByteArray tete = message.left(message.indexOf("\r\n\r\n"));
+    tete.replace("\r\n ", " ");
+    QMultiMap<QByteArray, QString> champs;
+    static const QRegularExpression mots(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=(?:\\s+(?==\\?))?"));
+    for (const QByteArray& ligne : tete.split('\n')) {
+        const qsizetype deuxPoints = ligne.indexOf(':');
+        QString valeur = Windows1252::decoder(ligne.mid(deuxPoints + 1).trimmed());
+        QString decode;
+        qsizetype fin = 0;
+        for (const QRegularExpressionMatch& mot : mots.globalMatch(valeur)) {
+            decode += valeur.mid(fin, mot.capturedStart() - fin)
+                + QString::fromUtf8(QByteArray::fromBase64(mot.captured(1).toLatin1()));
+            fin = mot.capturedEnd();
+        }
+        champs.insert(ligne.left(deuxPoints).toLower(), decode + valeur.mid(fin));
+    }
+    return champs;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMultiMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,9 @@ public:
     // Message n (from 1) as delivered, and its envelope: sender, then recipients.
     QByteArray message(int n) const;
     QStringList enveloppe(int n) const;
+    // The header fields of a message, unfolded, by lower-case name, their
+    // RFC 2047 encoded-words (UTF-8, base64) decoded.
+    static QMultiMap<QByteArray, QString> entetes(const QByteArray& message);
 
 private:
     bool creerCertificat();
