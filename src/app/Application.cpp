@@ -73,6 +73,8 @@ struct Options
         QStringLiteral("Import the employees of the ERP table misc.EPI_Salaries, then exit.") };
     QCommandLineOption renvoyerIDoc { QStringLiteral("renvoyer-idoc"),
         QStringLiteral("Post again the IDoc documents SAP did not take (ExportSAP/NonEnvoyes), then exit.") };
+    QCommandLineOption etatNuit { QStringLiteral("etat-nuit"),
+        QStringLiteral("Print the record of the daily jobs (EtatNuit.ini: done, failed and why, attempts), then exit.") };
     // Handled by Qt itself when a window is shown; accepted here so that the
     // options without a window take it too.
     QCommandLineOption plateforme { QStringLiteral("platform"), QStringLiteral("Qt platform plugin."),
@@ -90,7 +92,7 @@ struct Options
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({ dossier, creerJournal, testEmail, demo, lecteur, tactile, fenetre, verbeux, capture, plateforme,
-            exporter, importer, importerErp, renvoyerIDoc });
+            exporter, importer, importerErp, renvoyerIDoc, etatNuit });
     }
 
     void appliquer(const QCommandLineParser& parser) const
@@ -110,7 +112,7 @@ void erreur(const QString& texte)
 bool sansFenetre(int argc, char* argv[])
 {
     static const char* const options[] = { "-h", "--help", "--help-all", "-v", "--version", "--creer-journal", "--test-email",
-        "--exporter", "--importer", "--importer-erp", "--renvoyer-idoc" };
+        "--exporter", "--importer", "--importer-erp", "--renvoyer-idoc", "--etat-nuit" };
     for (int i = 1; i < argc; ++i) {
         for (const char* option : options) {
             const size_t n = std::strlen(option);
@@ -171,6 +173,8 @@ int executerSansFenetre(int argc, char* argv[])
         return CommandesErp::executer(dossier, CommandesErp::Commande::ImporterClasseur, parser.value(options.importer));
     if (parser.isSet(options.importerErp))
         return CommandesErp::executer(dossier, CommandesErp::Commande::ImporterErp);
+    if (parser.isSet(options.etatNuit))
+        return CommandesErp::executer(dossier, CommandesErp::Commande::EtatNuit);
     return CommandesErp::executer(dossier, CommandesErp::Commande::RenvoyerIDoc);
 }
 

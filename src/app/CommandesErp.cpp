@@ -6,6 +6,8 @@
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "data/Base.h"
+#include "data/EtatNuit.h"
+#include "data/Sauvegarde.h"
 #include "integration/ExportConsommation.h"
 #include "integration/ExportSAPCorvo.h"
 #include "integration/ImportSalaries.h"
@@ -94,6 +96,14 @@ int renvoyer(Station& station)
     return restants == 0 ? 0 : 1;
 }
 
+int etatNuit(const Station& station)
+{
+    const ::EtatNuit etat(station.chemin(QLatin1String(::EtatNuit::NomFichier)));
+    for (const QString& ligne : etat.resume(Sauvegarde::nomsTaches()))
+        afficher(ligne);
+    return 0;
+}
+
 } // namespace
 
 namespace CommandesErp {
@@ -112,6 +122,8 @@ int executer(const QString& dossier, Commande commande, const QString& fichier)
     station.ProfilIllimite = station.parametres.TOUS;
     if (commande == Commande::RenvoyerIDoc)
         return renvoyer(station);
+    if (commande == Commande::EtatNuit)
+        return etatNuit(station);
 
     std::unique_ptr<Base> base = Base::ouvrir(station, QStringLiteral("CommandesErp"));
     if (!base->estOuverte()) {

@@ -1,8 +1,98 @@
 #include "app/TachesStation.h"
 
+#include "core/Afficheur.h"
+#include "core/Diagnostic.h"
+#include "core/HorlogeSysteme.h"
 #include "core/Station.h"
+#include "data/Base.h"
 #include "integration/ExportConsommation.h"
 #include "integration/ImportSalaries.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QThread>
+
+namespace {
+
+// The worker's clock: wall time as the station's clock gave it when the job
+// started, so that a job names its files after the station's day.
+class HorlogeTravail : public HorlogeSysteme
+{
+public:
+    explicit HorlogeTravail(const QDateTime& depart)
+        : m_depart(depart)
+    {
+        m_ecoule.start();
+    }
+
+    QDateTime maintenant() const override { return m_depart.addMSecs(m_ecoule.elapsed()); }
+
+private:
+    QDateTime m_depart;
+    QElapsedTimer m_ecoule;
+};
+
+// Thrown from an import's progress report once the station stops: the
+// import's transaction rolls back and the job is not done.
+struct Interruption
+{
+};
+
+struct Issue
+{
+    bool reussi = false;
+    QString raison;
+};
+
+// What the worker needs of the station, copied before it starts.
+struct Contexte
+{
+    QString dossier;
+    Parametres parametres;
+    QString chaineConnexion;
+    int profilIllimite = 0;
+    QDateTime depart;
+};
+
+QString voirJournal(const QString& tache)
+{
+    return QStringLiteral("échec, détail dans le journal d'erreurs sous « %1 »").arg(tache);
+}
+
+Issue executer(TachesQuotidiennes::Tache tache, const Contexte& contexte, const std::atomic_bool& arret)
+{
+    using Tache = TachesQuotidiennes::Tache;
+    HorlogeTravail horloge(contexte.depart);
+    Afficheur afficheur;
+    Station station(contexte.dossier, horloge, afficheur);
+    station.parametres = contexte.parametres;
+    station.ChaineConnexion = contexte.chaineConnexion;
+    station.ProfilIllimite = contexte.profilIllimite;
+    const QString nom = TachesQuotidiennes::nom(tache);
+    std::unique_ptr<Base> base = Base::ouvrir(station, nom);
+    if (!base->estOuverte())
+        return { false, QStringLiteral("base de données : ") + base->erreurOuverture().text() };
+    station.setBase(base.get());
+    Issue issue;
+    if (tache == Tache::ExportConsommationMeridiane || tache == Tache::TransfertSAPValdorian) {
+        ExportConsommation export_(station);
+        export_.setArret(&arret);
+        issue.reussi = tache == Tache::TransfertSAPValdorian ? export_.TransfertSAPValdorian() : export_.ExportConsommationMeridiane();
+        issue.raison = issue.reussi ? QString() : export_.derniereErreur();
+    } else {
+        ImportSalaries import(station);
+        import.setProgression([&arret](qint64, qint64) {
+            if (arret)
+                throw Interruption {};
+        });
+        issue.reussi = tache == Tache::ImportSalarieSAP ? import.ImportSalarieSAP() : import.ImportSalarieMeridiane();
+        issue.raison = issue.reussi ? QString() : voirJournal(nom);
+    }
+    station.setBase(nullptr);
+    return issue;
+}
+
+} // namespace
 
 TachesStation::TachesStation(Station& station, std::function<void()> alerteStock)
     : m_station(station)
@@ -10,27 +100,73 @@ TachesStation::TachesStation(Station& station, std::function<void()> alerteStock
 {
 }
 
-void TachesStation::VerifierAlertStock()
+TachesStation::~TachesStation()
 {
-    m_alerteStock();
+    arreter();
 }
 
-void TachesStation::TransfertSAPValdorian()
+bool TachesStation::occupe() const
 {
-    ExportConsommation(m_station).TransfertSAPValdorian();
+    return m_fil != nullptr;
 }
 
-void TachesStation::ImportSalarieSAP()
+void TachesStation::lancer(Tache tache, Fin fin)
 {
-    ImportSalaries(m_station).ImportSalarieSAP();
+    if (tache == Tache::VerifierAlertStock) {
+        m_alerteStock();
+        fin(true, {});
+        return;
+    }
+    demarrerTravail(tache, std::move(fin));
 }
 
-void TachesStation::ExportConsommationMeridiane()
+void TachesStation::demarrerTravail(Tache tache, Fin fin)
 {
-    ExportConsommation(m_station).ExportConsommationMeridiane();
+    if (m_fil) {
+        fin(false, QStringLiteral("une autre tâche est en cours"));
+        return;
+    }
+    Contexte contexte { m_station.dossier(), m_station.parametres, m_station.ChaineConnexion, m_station.ProfilIllimite,
+        m_station.horloge().maintenant() };
+    auto arret = std::make_shared<std::atomic_bool>(false);
+    m_arret = arret;
+    m_fil.reset(QThread::create([this, tache, contexte, arret, fin] {
+        Issue issue;
+        try {
+            issue = executer(tache, contexte, *arret);
+        } catch (const Interruption&) {
+            return;
+        } catch (const std::exception& exception) {
+            issue = { false, QStringLiteral("exception : ") + QString::fromLocal8Bit(exception.what()) };
+        } catch (...) {
+            issue = { false, QStringLiteral("exception inconnue") };
+        }
+        if (*arret)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, fin, issue] {
+                m_fil->wait();
+                m_fil.reset();
+                fin(issue.reussi, issue.raison);
+            },
+            Qt::QueuedConnection);
+    }));
+    m_fil->setObjectName(nom(tache));
+    m_fil->start();
 }
 
-void TachesStation::ImportSalarieMeridiane()
+void TachesStation::arreter()
 {
-    ImportSalaries(m_station).ImportSalarieMeridiane();
+    if (!m_fil)
+        return;
+    *m_arret = true;
+    if (m_fil->wait(AttenteArretMs)) {
+        m_fil.reset();
+        return;
+    }
+    // The job holds on past its deadlines: the process ends without it
+    // rather than wait; its record says it did not end.
+    qCWarning(diagApp).noquote() << "daily job" << m_fil->objectName() << "still running at the stop; left behind";
+    static_cast<void>(m_fil.release());
 }

@@ -210,9 +210,11 @@ BoucleService::Suite BoucleService::menage()
         m_services.ecran->VerifierVerrNum();
     if (arretDemande())
         return Suite::FinDuTic;
+    // Reset first: a check that throws waits for the next round like any
+    // other, instead of running again at every tick.
+    m_compteurMenage = 0;
     if (m_services.verifierSauvegarde)
         m_services.verifierSauvegarde();
-    m_compteurMenage = 0;
     return Suite::Continuer;
 }
 

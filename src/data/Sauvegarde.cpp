@@ -17,6 +17,9 @@
 namespace {
 
 const QString SectionBase = QStringLiteral("Base de donn\u00e9e");
+const QString ProgrammeNuit = QStringLiteral("Nuit");
+const QString ProgrammeAlerte = QStringLiteral("AlerteStock");
+const QString NomSauvegarde = QStringLiteral("SauvegarderBase");
 
 QTime lireHeure(const QString& texte)
 {
@@ -72,6 +75,7 @@ QString joindre(const QString& dossier, const QString& nom)
 Sauvegarde::Sauvegarde(Station& station, TachesQuotidiennes& taches)
     : m_station(station)
     , m_taches(taches)
+    , m_etat(station.chemin(QLatin1String(EtatNuit::NomFichier)))
 {
 }
 
@@ -107,48 +111,144 @@ void Sauvegarde::VerifierSauvegarde()
         journal.EcrireErreur(contexte, QStringLiteral("heure d'alerte invalide : ") + texteAlerte);
         return;
     }
-    if (estDu(maintenant.time(), heureAlerte) && aujourdhui != m_derniereAlerte) {
-        m_derniereAlerte = aujourdhui;
-        m_taches.VerifierAlertStock();
-    }
+    ouvrirSiDu(ProgrammeAlerte, heureAlerte, maintenant);
+    QList<Travail> travaux;
+    if (m_etat.ouverture(ProgrammeAlerte) == aujourdhui)
+        travaux << travail(TachesQuotidiennes::Tache::VerifierAlertStock);
 
+    if (m_station.parametres.MachineServeur) {
+        const QString texteNuit = FnVeradav::LireIniString(ini, SectionBase, QStringLiteral("HeureSauvegarde"), QStringLiteral("02:30"), &journal);
+        const QTime heureNuit = lireHeure(texteNuit);
+        if (heureNuit.isValid())
+            ouvrirSiDu(ProgrammeNuit, heureNuit, maintenant);
+        else
+            journal.EcrireErreur(contexte, QStringLiteral("HeureSauvegarde invalide : ") + texteNuit);
+        if (m_etat.ouverture(ProgrammeNuit) == aujourdhui)
+            travaux << travauxNuit();
+    }
+    lancerSuivants(travaux);
+}
+
+QStringList Sauvegarde::nomsTaches()
+{
+    using T = TachesQuotidiennes::Tache;
+    QStringList noms;
+    for (T tache : { T::VerifierAlertStock, T::TransfertSAPValdorian, T::ImportSalarieSAP, T::ExportConsommationMeridiane, T::ImportSalarieMeridiane })
+        noms << TachesQuotidiennes::nom(tache);
+    return noms << NomSauvegarde;
+}
+
+QList<Sauvegarde::Travail> Sauvegarde::travauxNuit()
+{
+    using T = TachesQuotidiennes::Tache;
     const Parametres& p = m_station.parametres;
-    if (!p.MachineServeur)
-        return;
-    const QString texteNuit = FnVeradav::LireIniString(ini, SectionBase, QStringLiteral("HeureSauvegarde"), QStringLiteral("02:30"), &journal);
-    const QTime heureNuit = lireHeure(texteNuit);
-    if (!heureNuit.isValid()) {
-        journal.EcrireErreur(contexte, QStringLiteral("HeureSauvegarde invalide : ") + texteNuit);
-        return;
+    QList<Travail> travaux;
+    if (p.TransfertSAP)
+        travaux << travail(p.VALDORIAN ? T::TransfertSAPValdorian : T::ImportSalarieSAP);
+    else if (p.MERIDIANE)
+        travaux << travail(T::ExportConsommationMeridiane) << travail(T::ImportSalarieMeridiane);
+    if (p.SauvegardeAutomatique) {
+        travaux << Travail { NomSauvegarde, [this](const TachesQuotidiennes::Fin& fin) {
+                                QString raison;
+                                const bool reussi = sauvegarder(raison);
+                                fin(reussi, raison);
+                            } };
     }
-    if (!estDu(maintenant.time(), heureNuit) || aujourdhui == m_derniereNuit)
+    return travaux;
+}
+
+Sauvegarde::Travail Sauvegarde::travail(TachesQuotidiennes::Tache tache) const
+{
+    return { TachesQuotidiennes::nom(tache), [this, tache](const TachesQuotidiennes::Fin& fin) {
+                if (tache == TachesQuotidiennes::Tache::TransfertSAPValdorian) {
+                    m_station.journal().EcrireErreur(QStringLiteral("transfertSAP"),
+                        m_station.horloge().maintenant().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+                }
+                m_taches.lancer(tache, fin);
+            } };
+}
+
+void Sauvegarde::ouvrirSiDu(const QString& programme, const QTime& heure, const QDateTime& maintenant)
+{
+    if (!estDu(maintenant.time(), heure) || m_etat.ouverture(programme) == maintenant.date())
         return;
-    if (p.TransfertSAP) {
-        if (p.VALDORIAN) {
-            journal.EcrireErreur(QStringLiteral("transfertSAP"), maintenant.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-            m_taches.TransfertSAPValdorian();
-        } else {
-            m_taches.ImportSalarieSAP();
-        }
-    } else if (p.MERIDIANE) {
-        m_taches.ExportConsommationMeridiane();
-        m_taches.ImportSalarieMeridiane();
+    QString erreur;
+    if (!m_etat.ouvrir(programme, maintenant.date(), erreur))
+        noterErreurEtat(erreur);
+}
+
+void Sauvegarde::lancerSuivants(const QList<Travail>& travaux)
+{
+    for (const Travail& t : travaux) {
+        if (!m_enCours.isEmpty())
+            return;
+        if (m_etat.aLancer(t.nom, m_station.horloge().maintenant()))
+            demarrer(t);
     }
-    SauvegarderBase();
-    m_derniereNuit = aujourdhui;
+}
+
+void Sauvegarde::demarrer(const Travail& t)
+{
+    QString erreur;
+    if (!m_etat.commencer(t.nom, m_station.horloge().maintenant(), erreur))
+        noterErreurEtat(erreur);
+    m_enCours = t.nom;
+    qCInfo(diagData).noquote() << "daily job" << t.nom << "started";
+    const QString nom = t.nom;
+    try {
+        t.lancer([this, nom](bool reussi, const QString& raison) { terminer(nom, reussi, raison); });
+    } catch (const std::exception& exception) {
+        const QString raison = QStringLiteral("exception : ") + QString::fromLocal8Bit(exception.what());
+        m_station.journal().EcrireErreur(nom, raison);
+        terminer(nom, false, raison);
+    } catch (...) {
+        const QString raison = QStringLiteral("exception inconnue");
+        m_station.journal().EcrireErreur(nom, raison);
+        terminer(nom, false, raison);
+    }
+}
+
+void Sauvegarde::terminer(const QString& nom, bool reussi, const QString& raison)
+{
+    if (m_enCours != nom)
+        return;
+    m_enCours.clear();
+    QString erreur;
+    if (!m_etat.terminer(nom, m_station.horloge().maintenant(), reussi, raison, erreur))
+        noterErreurEtat(erreur);
+    qCInfo(diagData).noquote() << "daily job" << nom << (reussi ? QStringLiteral("done") : QStringLiteral("failed: ") + raison);
+    const EtatNuit::Fiche fiche = m_etat.derniere(nom);
+    if (!reussi && fiche.essais >= EtatNuit::EssaisMax) {
+        m_station.journal().EcrireErreur(QStringLiteral("VerifierSauvegarde"),
+            QStringLiteral("%1 abandonné pour aujourd'hui après %2 essais : %3").arg(nom).arg(fiche.essais).arg(raison));
+    }
+}
+
+void Sauvegarde::noterErreurEtat(const QString& erreur) const
+{
+    m_station.journal().EcrireErreur(QStringLiteral("VerifierSauvegarde"), QLatin1String(EtatNuit::NomFichier) + QStringLiteral(" : ") + erreur);
 }
 
 void Sauvegarde::SauvegarderBase()
 {
+    QString raison;
+    sauvegarder(raison);
+}
+
+bool Sauvegarde::sauvegarder(QString& raison)
+{
     if (!m_station.parametres.SauvegardeAutomatique)
-        return;
+        return true;
     const QString contexte = QStringLiteral("SauvegarderBase");
     const JournalErreurs& journal = m_station.journal();
+    auto echec = [&](const QString& texte) {
+        journal.EcrireErreur(contexte, texte);
+        raison = texte;
+        return false;
+    };
     Base* base = m_station.base();
-    if (!base || !base->estOuverte()) {
-        journal.EcrireErreur(contexte, QStringLiteral("base de données non ouverte"));
-        return;
-    }
+    if (!base || !base->estOuverte())
+        return echec(QStringLiteral("base de données non ouverte"));
 
     QString local = QString(m_station.dossier()).remove(QLatin1Char(' '));
     if (!FnVeradav::RepertoireAccessible(local))
@@ -171,29 +271,27 @@ void Sauvegarde::SauvegarderBase()
     QString erreur;
     qCInfo(diagData).noquote() << "backup of" << base->description() << "into" << ecrit;
     if (!base->dialecte().sauvegarder(db, m_station.parametres.Nom, ecrit, m_station.horloge(), erreur)) {
-        journal.EcrireErreur(contexte, erreur);
         qCInfo(diagData).noquote() << "backup failed:" << erreur;
-        return;
+        return echec(erreur);
     }
-    if (!QFileInfo::exists(fichier)) {
-        journal.EcrireErreur(contexte, QStringLiteral("sauvegarde écrite en ") + ecrit + QStringLiteral(" mais introuvable en ") + fichier
-                + QStringLiteral(" : copies non faites"));
-        return;
-    }
+    if (!QFileInfo::exists(fichier))
+        return echec(QStringLiteral("sauvegarde écrite en ") + ecrit + QStringLiteral(" mais introuvable en ") + fichier + QStringLiteral(" : copies non faites"));
     qCInfo(diagData) << "backup done";
 
-    // A target that fails is logged; the other still gets its copy.
+    // A target that fails is logged; the other still gets its copy. The
+    // backup itself is made: a copy that fails does not make it run again.
     if (InitSauvegardeSurCleUSB())
         copier(fichier, m_cibleAmovible);
     const QString ini = FnVeradav::CheminExistant(m_station.cheminIni());
     const QString chemin = FnVeradav::LireIniString(ini, SectionBase, QStringLiteral("CheminSauvegarde"), QString(), &journal);
     if (chemin.isEmpty())
-        return;
+        return true;
     if (!FnVeradav::RepertoireAccessible(chemin)) {
         journal.EcrireErreur(contexte, QStringLiteral("dossier non accessible en écriture : ") + chemin);
-        return;
+        return true;
     }
     copier(fichier, chemin);
+    return true;
 }
 
 bool Sauvegarde::copier(const QString& source, const QString& dossier)

@@ -171,7 +171,14 @@ bool deposerFtp(const DepotFtp& depot, QString& erreur)
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(depot.delaiSecondes));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(depot.delaiSecondes));
+    struct curl_slist* apres = nullptr;
+    if (!depot.renommerEn.isEmpty()) {
+        apres = curl_slist_append(apres, ("RNFR " + depot.nomDistant.toUtf8()).constData());
+        apres = curl_slist_append(apres, ("RNTO " + depot.renommerEn.toUtf8()).constData());
+        curl_easy_setopt(c, CURLOPT_POSTQUOTE, apres);
+    }
     const CURLcode code = executer(c, depot.arret);
+    curl_slist_free_all(apres);
     if (code != CURLE_OK) {
         erreur = texteEchec(code, tampon, depot.arret);
         return false;

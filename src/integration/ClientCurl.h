@@ -33,6 +33,9 @@ struct DepotFtp
     QString motDePasse;
     QString fichierLocal;
     QString nomDistant;
+    // When set, the file is renamed to this once complete (RNFR/RNTO after
+    // the upload): the final name never shows a partial file.
+    QString renommerEn;
     // Longest silence of the server before the transfer is given up.
     int delaiSecondes = 30;
     // When set, the station's stop ends the transfer.

@@ -17,6 +17,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <unistd.h>
+
 namespace {
 
 const QString NomFichier = QStringLiteral("ExportSAP.CSV");
@@ -193,9 +200,10 @@ ExportConsommation::ExportConsommation(Station& station)
 {
 }
 
-QString ExportConsommation::nomArchive(const QDate& jour)
+QString ExportConsommation::nomArchive(const QDate& jour, int rang)
 {
-    return QStringLiteral("ExportSAP%1%2.csv").arg(jour.month()).arg(jour.day());
+    const QString suite = rang > 1 ? QStringLiteral("-%1").arg(rang) : QString();
+    return QStringLiteral("ExportSAP") + jour.toString(QStringLiteral("yyyyMMdd")) + suite + QStringLiteral(".csv");
 }
 
 QString ExportConsommation::dossierExport() const
@@ -228,12 +236,53 @@ bool ExportConsommation::exporter(const QString& contexte, const QString& requet
         erreur(contexte, QStringLiteral("dossier impossible à créer: ") + archives);
         return false;
     }
+    // Read before the file: a sale recorded during the run is not taken
+    // for a line the query left out.
+    QList<qint64> enAttente;
+    if (!attendues(contexte, condition, enAttente))
+        return false;
     QList<qint64> ventes;
     if (!ecrireFichier(contexte, requete, ventes))
         return false;
+    signalerLaissees(contexte, enAttente, ventes);
     if (envoyer && !deposer(contexte, dossierExport() + QLatin1Char('/') + NomFichier))
         return false;
+    if (arrete()) {
+        erreur(contexte, QStringLiteral("arrêt demandé avant le marquage : lignes laissées pour le prochain export"));
+        return false;
+    }
     return marquer(contexte, condition, ventes);
+}
+
+bool ExportConsommation::attendues(const QString& contexte, const QString& condition, QList<qint64>& ventes) const
+{
+    QSqlQuery q(m_station.base()->connexion());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT DISTINCT NumVente FROM DetailVente WHERE ") + condition + QStringLiteral(" ORDER BY NumVente"))) {
+        erreurBase(contexte, q.lastError());
+        return false;
+    }
+    while (q.next())
+        ventes.append(q.value(0).toLongLong());
+    return true;
+}
+
+void ExportConsommation::signalerLaissees(const QString& contexte, const QList<qint64>& attendues, const QList<qint64>& ecrites) const
+{
+    QList<qint64> laissees;
+    std::set_difference(attendues.cbegin(), attendues.cend(), ecrites.cbegin(), ecrites.cend(), std::back_inserter(laissees));
+    if (laissees.isEmpty())
+        return;
+    constexpr qsizetype Citees = 50;
+    QStringList numeros;
+    for (qsizetype i = 0; i < qMin(Citees, laissees.size()); ++i)
+        numeros << QString::number(laissees[i]);
+    if (laissees.size() > Citees)
+        numeros << QStringLiteral("… (%1 de plus)").arg(laissees.size() - Citees);
+    m_station.journal().EcrireErreur(contexte,
+        QStringLiteral("%1 vente(s) non exportée(s), sans salarié au badge enregistré (badge changé ?) : ventes %2")
+            .arg(laissees.size())
+            .arg(numeros.join(QStringLiteral(", "))));
 }
 
 bool ExportConsommation::ecrireFichier(const QString& contexte, const QString& requete, QList<qint64>& ventes)
@@ -244,7 +293,7 @@ bool ExportConsommation::ecrireFichier(const QString& contexte, const QString& r
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!q.prepare(requete) || !q.exec()) {
-        m_station.journal().EnregistrerErreur(contexte, Base::numeroErreur(q.lastError()), q.lastError().text());
+        erreurBase(contexte, q.lastError());
         return false;
     }
     const QString ini = m_station.cheminIni();
@@ -284,7 +333,7 @@ bool ExportConsommation::ecrireFichier(const QString& contexte, const QString& r
         }
     }
     if (q.lastError().isValid()) {
-        m_station.journal().EnregistrerErreur(contexte, Base::numeroErreur(q.lastError()), q.lastError().text());
+        erreurBase(contexte, q.lastError());
         return false;
     }
     fichier.write(tampon);
@@ -300,24 +349,32 @@ bool ExportConsommation::ecrireFichier(const QString& contexte, const QString& r
 }
 
 // The file of the previous run, whatever the case of its name, is copied
-// to today's archive (replacing one of the same name), then removed.
+// to today's first free archive name, then removed.
 bool ExportConsommation::archiverPrecedent(const QString& contexte) const
 {
     const QString precedent = FnVeradav::CheminFichier(dossierExport(), NomFichier);
     if (precedent.isEmpty())
         return true;
-    const QString archive = dossierExport() + QLatin1Char('/') + NomArchives + QLatin1Char('/')
-        + nomArchive(m_station.horloge().maintenant().date());
-    const QString provisoire = archive + QStringLiteral(".tmp");
+    const QString dossier = dossierExport() + QLatin1Char('/') + NomArchives + QLatin1Char('/');
+    const QDate jour = m_station.horloge().maintenant().date();
+    const QString provisoire = dossier + nomArchive(jour) + QStringLiteral(".tmp");
     QFile::remove(provisoire);
     if (!QFile::copy(precedent, provisoire)) {
-        erreur(contexte, QStringLiteral("archive impossible: ") + archive);
+        erreur(contexte, QStringLiteral("archive impossible: ") + provisoire);
         return false;
     }
-    QFile::remove(archive);
-    if (!QFile::rename(provisoire, archive)) {
-        QFile::remove(provisoire);
-        erreur(contexte, QStringLiteral("archive impossible: ") + archive);
+    // link() refuses an existing name, so an archive is never replaced,
+    // even by another process archiving at the same moment.
+    constexpr int RangsMax = 1000;
+    const QByteArray source = QFile::encodeName(provisoire);
+    int code = EEXIST;
+    int rang = 1;
+    for (; rang <= RangsMax && code == EEXIST; ++rang)
+        code = ::link(source.constData(), QFile::encodeName(dossier + nomArchive(jour, rang)).constData()) == 0 ? 0 : errno;
+    QFile::remove(provisoire);
+    if (code != 0) {
+        erreur(contexte, QStringLiteral("archive impossible: ") + dossier + nomArchive(jour, rang - 1) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(code)));
         return false;
     }
     if (QFileInfo(precedent).fileName() != NomFichier)
@@ -334,7 +391,9 @@ bool ExportConsommation::deposer(const QString& contexte, const QString& fichier
     depot.serveur = FnVeradav::LireIniString(ini, section, QStringLiteral("FTP.RemoteAddress"), QStringLiteral("localhost"), journal);
     depot.utilisateur = FnVeradav::LireIniString(ini, section, QStringLiteral("FTP.UserName "), QStringLiteral("brevanton"), journal);
     depot.motDePasse = FnVeradav::LireIniString(ini, section, QStringLiteral("FTP.Password"), QStringLiteral("ve42su93"), journal);
-    depot.nomDistant = FnVeradav::LireIniString(ini, section, QStringLiteral("NomFichierExport"), NomFichier, journal);
+    const QString nomDistant = FnVeradav::LireIniString(ini, section, QStringLiteral("NomFichierExport"), NomFichier, journal);
+    depot.nomDistant = nomDistant + QLatin1String(SuffixeProvisoire);
+    depot.renommerEn = nomDistant;
     depot.fichierLocal = fichier;
     QString texte;
     if (!ClientCurl::deposerFtp(depot, texte)) {
@@ -348,7 +407,7 @@ bool ExportConsommation::marquer(const QString& contexte, const QString& conditi
 {
     Base& base = *m_station.base();
     auto echec = [&](const QSqlError& e) {
-        m_station.journal().EnregistrerErreur(contexte, Base::numeroErreur(e), e.text());
+        erreurBase(contexte, e);
         return false;
     };
     Transaction transaction(base);
@@ -387,5 +446,12 @@ qint64 ExportConsommation::compter(const QString& requete) const
 
 void ExportConsommation::erreur(const QString& contexte, const QString& texte) const
 {
+    m_derniereErreur = texte;
     m_station.journal().EcrireErreur(contexte, texte);
+}
+
+void ExportConsommation::erreurBase(const QString& contexte, const QSqlError& e) const
+{
+    m_derniereErreur = e.text();
+    m_station.journal().EnregistrerErreur(contexte, Base::numeroErreur(e), e.text());
 }

@@ -133,11 +133,7 @@ bool remplir(Base& base)
 class SansTaches : public TachesQuotidiennes
 {
 public:
-    void VerifierAlertStock() override {}
-    void TransfertSAPValdorian() override {}
-    void ImportSalarieSAP() override {}
-    void ExportConsommationMeridiane() override {}
-    void ImportSalarieMeridiane() override {}
+    void lancer(Tache, Fin fin) override { fin(true, {}); }
 };
 
 // The diagnostic lines of the data layer while a test watches them.

@@ -1,11 +1,13 @@
 #include "StationDeTest.h"
 
 #include "core/FnVeradav.h"
+#include "data/EtatNuit.h"
 #include "data/Sauvegarde.h"
 #include "data/sqlite/DialecteSqlite.h"
 #include "data/TachesQuotidiennes.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -14,17 +16,44 @@
 
 namespace {
 
-// Records the jobs started, in order.
+// Records the jobs started, in order, and ends them as told: done at once
+// by default, failed, throwing, or left running until `finir`.
 class TachesEnregistrees : public TachesQuotidiennes
 {
 public:
-    void VerifierAlertStock() override { appels << QStringLiteral("alerte"); }
-    void TransfertSAPValdorian() override { appels << QStringLiteral("transfertValdorian"); }
-    void ImportSalarieSAP() override { appels << QStringLiteral("importSAP"); }
-    void ExportConsommationMeridiane() override { appels << QStringLiteral("exportMeridiane"); }
-    void ImportSalarieMeridiane() override { appels << QStringLiteral("importMeridiane"); }
+    enum class Issue
+    {
+        Reussie,
+        Echouee,
+        BadAlloc,
+        EnCours,
+    };
+
+    void lancer(Tache tache, Fin fin) override
+    {
+        static const QHash<Tache, QString> courts { { Tache::VerifierAlertStock, QStringLiteral("alerte") },
+            { Tache::TransfertSAPValdorian, QStringLiteral("transfertValdorian") }, { Tache::ImportSalarieSAP, QStringLiteral("importSAP") },
+            { Tache::ExportConsommationMeridiane, QStringLiteral("exportMeridiane") },
+            { Tache::ImportSalarieMeridiane, QStringLiteral("importMeridiane") } };
+        const QString nom = courts.value(tache);
+        appels << nom;
+        switch (issues.value(nom, Issue::Reussie)) {
+        case Issue::Reussie: fin(true, {}); break;
+        case Issue::Echouee: fin(false, QStringLiteral("serveur FTP muet")); break;
+        case Issue::BadAlloc: throw std::bad_alloc();
+        case Issue::EnCours: enAttente = fin; break;
+        }
+    }
+
+    void finir(bool reussi)
+    {
+        const Fin fin = std::exchange(enAttente, {});
+        fin(reussi, reussi ? QString() : QStringLiteral("coupure"));
+    }
 
     QStringList appels;
+    QHash<QString, Issue> issues;
+    Fin enAttente;
 };
 
 const QString SectionBase = QStringLiteral("Base de donn\u00e9e");
@@ -171,6 +200,153 @@ private slots:
         sauvegarde.VerifierSauvegarde();
         QCOMPARE(taches.appels.size(), 4);
         QVERIFY(t.contextesJournal().isEmpty());
+    }
+
+    // An import that throws (std::bad_alloc from a hostile workbook) fails
+    // alone: the export and the backup run once, the import gets its
+    // attempts after growing pauses, never one per check.
+    void tacheQuiLeveEssayeeAvecDesPausesCroissantes()
+    {
+        StationDeTest t(le(2, QTime(2, 30, 30)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.MERIDIANE = true;
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        taches.issues[QStringLiteral("importMeridiane")] = TachesEnregistrees::Issue::BadAlloc;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        const QString fichier = t.station.chemin(Sauvegarde::nomFichier(QStringLiteral("EPI")));
+
+        // A check every 30 s, as the service loop does, until the evening.
+        QList<QTime> essais;
+        for (QDateTime instant = le(2, QTime(2, 30, 30)); instant < le(2, QTime(20, 0)); instant = instant.addSecs(30)) {
+            t.horloge.reglerHeure(instant);
+            const qsizetype avant = taches.appels.count(QStringLiteral("importMeridiane"));
+            sauvegarde.VerifierSauvegarde();
+            if (taches.appels.count(QStringLiteral("importMeridiane")) > avant)
+                essais << instant.time();
+            if (instant == le(2, QTime(2, 30, 30)))
+                QVERIFY(QFile::exists(fichier));
+        }
+        QCOMPARE(essais, QList<QTime>({ QTime(2, 30, 30), QTime(2, 31, 30), QTime(2, 33, 30), QTime(2, 37, 30) }));
+        QCOMPARE(taches.appels.count(QStringLiteral("exportMeridiane")), 1);
+        QCOMPARE(taches.appels.count(QStringLiteral("alerte")), 1);
+
+        const EtatNuit::Fiche import = sauvegarde.etat().fiche(QStringLiteral("ImportSalarieMeridiane"), QDate(2026, 3, 2));
+        QCOMPARE(import.etat, EtatNuit::Etat::Echec);
+        QCOMPARE(import.essais, EtatNuit::EssaisMax);
+        QVERIFY2(import.raison.contains(QLatin1String("bad_alloc")), qPrintable(import.raison));
+        QCOMPARE(sauvegarde.etat().fiche(QStringLiteral("ExportConsommationMeridiane"), QDate(2026, 3, 2)).etat, EtatNuit::Etat::Fait);
+        QCOMPARE(sauvegarde.etat().fiche(QStringLiteral("SauvegarderBase"), QDate(2026, 3, 2)).etat, EtatNuit::Etat::Fait);
+        QCOMPARE(t.contextesJournal().count(QStringLiteral("ImportSalarieMeridiane")), EtatNuit::EssaisMax);
+        QVERIFY(t.lignesJournal().last().startsWith(QStringLiteral("VerifierSauvegarde|ImportSalarieMeridiane abandonné")));
+
+        // The next night starts afresh.
+        taches.issues.clear();
+        t.horloge.reglerHeure(le(3, QTime(2, 31)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels.count(QStringLiteral("importMeridiane")), EtatNuit::EssaisMax + 1);
+        QCOMPARE(taches.appels.count(QStringLiteral("exportMeridiane")), 2);
+    }
+
+    // The record outlives the process: a restart the same night runs only
+    // what did not end, and what a crash cut short counts as an attempt.
+    void redemarrageLaMemeNuit()
+    {
+        StationDeTest t(le(2, QTime(2, 31)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.MERIDIANE = true;
+        t.ouvrirBase();
+        {
+            TachesEnregistrees taches;
+            taches.issues[QStringLiteral("importMeridiane")] = TachesEnregistrees::Issue::EnCours;
+            Sauvegarde sauvegarde(t.station, taches);
+            isoler(sauvegarde);
+            sauvegarde.VerifierSauvegarde();
+            QCOMPARE(taches.appels, QStringList({ "exportMeridiane", "importMeridiane" }));
+            // Nothing else starts while a job runs.
+            t.horloge.reglerHeure(le(2, QTime(2, 32)));
+            sauvegarde.VerifierSauvegarde();
+            QCOMPARE(taches.appels.size(), 2);
+            QCOMPARE(sauvegarde.enCours(), QStringLiteral("ImportSalarieMeridiane"));
+            // The process ends here, the import never reported.
+        }
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        QCOMPARE(sauvegarde.etat().fiche(QStringLiteral("ImportSalarieMeridiane"), QDate(2026, 3, 2)).etat, EtatNuit::Etat::EnCours);
+        // Before the pause of its first attempt is over: nothing.
+        t.horloge.reglerHeure(le(2, QTime(2, 31, 59)));
+        sauvegarde.VerifierSauvegarde();
+        QVERIFY(taches.appels.isEmpty());
+        // After the window too, the import gets its second attempt, then the backup runs; the export does not.
+        t.horloge.reglerHeure(le(2, QTime(3, 15)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList({ "importMeridiane" }));
+        QCOMPARE(sauvegarde.etat().fiche(QStringLiteral("ImportSalarieMeridiane"), QDate(2026, 3, 2)).essais, 2);
+        QVERIFY(QFile::exists(t.station.chemin(Sauvegarde::nomFichier(QStringLiteral("EPI")))));
+        QCOMPARE(sauvegarde.etat().fiche(QStringLiteral("SauvegarderBase"), QDate(2026, 3, 2)).etat, EtatNuit::Etat::Fait);
+
+        // A third process the same day runs nothing at all.
+        TachesEnregistrees apres;
+        Sauvegarde troisieme(t.station, apres);
+        isoler(troisieme);
+        t.horloge.reglerHeure(le(2, QTime(2, 35)));
+        troisieme.VerifierSauvegarde();
+        QVERIFY(apres.appels.isEmpty());
+    }
+
+    // A job on a worker: the next ones wait for its outcome; a failure is
+    // retried after its pause, a success never again that day.
+    void tacheEnCoursPuisEchecPuisReussite()
+    {
+        StationDeTest t(le(2, QTime(2, 31)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.MERIDIANE = true;
+        t.ouvrirBase();
+        TachesEnregistrees taches;
+        taches.issues[QStringLiteral("exportMeridiane")] = TachesEnregistrees::Issue::EnCours;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList({ "exportMeridiane" }));
+        taches.finir(false);
+        QCOMPARE(sauvegarde.etat().fiche(QStringLiteral("ExportConsommationMeridiane"), QDate(2026, 3, 2)).raison, QStringLiteral("coupure"));
+        t.horloge.reglerHeure(le(2, QTime(2, 31, 30)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList({ "exportMeridiane", "importMeridiane" }));
+        t.horloge.reglerHeure(le(2, QTime(2, 32, 0)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels.size(), 3);
+        taches.finir(true);
+        for (int minute = 33; minute < 59; ++minute) {
+            t.horloge.reglerHeure(le(2, QTime(2, minute)));
+            sauvegarde.VerifierSauvegarde();
+        }
+        QCOMPARE(taches.appels, QStringList({ "exportMeridiane", "importMeridiane", "exportMeridiane" }));
+        const EtatNuit::Fiche fiche = sauvegarde.etat().fiche(QStringLiteral("ExportConsommationMeridiane"), QDate(2026, 3, 2));
+        QCOMPARE(fiche.etat, EtatNuit::Etat::Fait);
+        QCOMPARE(fiche.essais, 2);
+        QVERIFY(fiche.raison.isEmpty());
+    }
+
+    void etatIlliblePasDeRelanceDansLeProcessus()
+    {
+        StationDeTest t(le(2, QTime(2, 31)));
+        t.station.parametres.MachineServeur = true;
+        t.station.parametres.MERIDIANE = true;
+        t.ouvrirBase();
+        // The record cannot be written (a folder in its place): the jobs
+        // still run once in this process, and the failure is logged.
+        QVERIFY(QDir().mkpath(t.station.chemin(QLatin1String(EtatNuit::NomFichier))));
+        TachesEnregistrees taches;
+        Sauvegarde sauvegarde(t.station, taches);
+        isoler(sauvegarde);
+        sauvegarde.VerifierSauvegarde();
+        t.horloge.reglerHeure(le(2, QTime(2, 33)));
+        sauvegarde.VerifierSauvegarde();
+        QCOMPARE(taches.appels, QStringList({ "exportMeridiane", "importMeridiane" }));
+        QVERIFY(t.contextesJournal().contains(QStringLiteral("VerifierSauvegarde")));
     }
 
     void heureDeSauvegardeLueDansAutomatIni()
