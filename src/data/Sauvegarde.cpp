@@ -1,6 +1,7 @@
 #include "data/Sauvegarde.h"
 
 #include "core/Diagnostic.h"
+#include "core/GardeValeur.h"
 #include "core/FnVeradav.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
@@ -126,6 +127,7 @@ void Sauvegarde::VerifierSauvegarde()
         if (m_etat.ouverture(ProgrammeNuit) == aujourdhui)
             travaux << travauxNuit();
     }
+    m_travaux = travaux;
     lancerSuivants(travaux);
 }
 
@@ -195,6 +197,7 @@ void Sauvegarde::demarrer(const Travail& t)
     m_enCours = t.nom;
     qCInfo(diagData).noquote() << "daily job" << t.nom << "started";
     const QString nom = t.nom;
+    const GardeValeur<bool> lancement(m_lancement, true);
     try {
         t.lancer([this, nom](bool reussi, const QString& raison) { terminer(nom, reussi, raison); });
     } catch (const std::exception& exception) {
@@ -222,6 +225,10 @@ void Sauvegarde::terminer(const QString& nom, bool reussi, const QString& raison
         m_station.journal().EcrireErreur(QStringLiteral("VerifierSauvegarde"),
             QStringLiteral("%1 abandonné pour aujourd'hui après %2 essais : %3").arg(nom).arg(fiche.essais).arg(raison));
     }
+    // A job that ended on its worker lets the next one start at once rather
+    // than at the next check.
+    if (!m_lancement)
+        lancerSuivants(m_travaux);
 }
 
 void Sauvegarde::noterErreurEtat(const QString& erreur) const

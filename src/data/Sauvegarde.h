@@ -77,6 +77,9 @@ private:
     TachesQuotidiennes& m_taches;
     EtatNuit m_etat;
     QString m_enCours;
+    // The jobs of the last check, for the one that follows a job ended on its worker.
+    QList<Travail> m_travaux;
+    bool m_lancement = false;
     QString m_cibleAmovible;
     QString m_montages = QStringLiteral("/proc/mounts");
     QString m_sys = QStringLiteral("/sys");

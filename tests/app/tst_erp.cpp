@@ -203,12 +203,56 @@ private slots:
         // No removable drive on the test machine.
         sauvegarde.setSourcesSysteme(site.dossier.chemin(QStringLiteral("mounts")), site.dossier.chemin(QStringLiteral("sys")));
 
-        sauvegarde.VerifierSauvegarde();
+        // The transfers run on a worker; each check starts what is due next.
+        for (int i = 0; i < 3; ++i) {
+            sauvegarde.VerifierSauvegarde();
+            QTRY_VERIFY_WITH_TIMEOUT(sauvegarde.enCours().isEmpty(), 30000);
+        }
 
         QVERIFY(serveur.lire(QStringLiteral("ExportSAP.CSV")).contains("Article 2"));
         QCOMPARE(site.valeur(QStringLiteral("SELECT COUNT(*) FROM DetailVente WHERE TransfertOK IS NULL")).toInt(), 0);
         QCOMPARE(site.valeur(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs WHERE NoBadge IN ('30001', '30002')")).toInt(), 2);
         QVERIFY(site.dossier.existe(QStringLiteral("site/SauvegardeEPI.dat")));
+
+        const Resultat etat = lancer({ QStringLiteral("--dossier"), site.racine, QStringLiteral("--etat-nuit") });
+        QCOMPARE(etat.code, 0);
+        for (const char* tache : { "ExportConsommationMeridiane", "ImportSalarieMeridiane", "SauvegarderBase" }) {
+            QVERIFY2(etat.sortie.contains(QStringLiteral("%1: fait on 2026-12-07, attempt 1 of 4").arg(QLatin1String(tache))),
+                qPrintable(etat.sortie));
+        }
+        QVERIFY2(etat.sortie.contains(QLatin1String("TransfertSAPValdorian: never run")), qPrintable(etat.sortie));
+    }
+
+    // The process killed once the file is complete on the server but before
+    // its lines are marked: the next run sends the same lines again.
+    void tueEntreDepotEtMarquage()
+    {
+        SiteDemo site;
+        DossierStation serveur;
+        {
+            PairErp ftp({ QStringLiteral("ftp"), serveur.dossier(), QStringLiteral("erp"), QStringLiteral("motdepasse"),
+                QStringLiteral("verrou:") + site.racine + QStringLiteral("/EPI.db") });
+            QVERIFY(ftp.port() > 0);
+            site.meridianeVers(ftp.port());
+            QProcess station;
+            station.start(qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude"),
+                { QStringLiteral("--dossier"), site.racine, QStringLiteral("--exporter") });
+            QVERIFY(QTest::qWaitFor([&] { return serveur.existe(QStringLiteral("ExportSAP.CSV")); }, 30000));
+            station.kill();
+            QVERIFY(station.waitForFinished(10000));
+        } // the server ends, and its lock with it
+        const QByteArray premier = serveur.lire(QStringLiteral("ExportSAP.CSV"));
+        QCOMPARE(premier.count("Article"), 3);
+        QCOMPARE(site.valeur(QStringLiteral("SELECT COUNT(*) FROM DetailVente WHERE TransfertOK IS NULL")).toInt(), 3);
+
+        QVERIFY(QFile::remove(serveur.chemin(QStringLiteral("ExportSAP.CSV"))));
+        PairErp ftp({ QStringLiteral("ftp"), serveur.dossier(), QStringLiteral("erp"), QStringLiteral("motdepasse") });
+        QVERIFY(ftp.port() > 0);
+        site.meridianeVers(ftp.port());
+        const Resultat r = lancer({ QStringLiteral("--dossier"), site.racine, QStringLiteral("--exporter") });
+        QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+        QCOMPARE(serveur.lire(QStringLiteral("ExportSAP.CSV")), premier);
+        QCOMPARE(site.valeur(QStringLiteral("SELECT COUNT(*) FROM DetailVente WHERE TransfertOK IS NULL")).toInt(), 0);
     }
 
     // A CORVO site posts each sale line once it is recorded.

@@ -1,7 +1,13 @@
 """Real peers of the ERP tests: an FTP server, an HTTP server with a basic
 login, and workbooks written by the usual Python libraries.
 
-    pairs_erp.py ftp DIR USER PASSWORD       serves DIR; prints its port
+    pairs_erp.py ftp DIR USER PASSWORD [MODE] serves DIR; prints its port.
+                                             MODE coupe: every upload is cut
+                                             after its first 16 bytes; lent-N:
+                                             uploads read at N bytes a second;
+                                             verrou:DB: before a rename the
+                                             SQLite file DB is locked for
+                                             writing, for good
     pairs_erp.py http DIR USER PASSWORD MODE  MODE: 200, 500 (status), muet
                                              (never answers), lent-N (200 after
                                              N seconds) or sans-fin (200 and a
@@ -19,19 +25,45 @@ import sys
 import time
 
 
-def serveur_ftp(dossier, utilisateur, mot_de_passe):
+def serveur_ftp(dossier, utilisateur, mot_de_passe, mode=""):
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
     import logging
+    import sqlite3
 
     logging.basicConfig(level=logging.WARNING)
 
+    class DonneesCoupees(DTPHandler):
+        ac_in_buffer_size = 16
+
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            self._resp = ("426 Transfer aborted by the test peer.", logging.debug)
+            self.close()
+
+        handle_read_event = handle_read
+
+    class Gestionnaire(FTPHandler):
+        verrous = []
+
+        def ftp_RNTO(self, chemin):
+            if mode.startswith("verrou:"):
+                base = sqlite3.connect(mode[len("verrou:"):], isolation_level=None, timeout=30)
+                base.execute("BEGIN IMMEDIATE")
+                Gestionnaire.verrous.append(base)
+            return FTPHandler.ftp_RNTO(self, chemin)
+
     autorisations = DummyAuthorizer()
     autorisations.add_user(utilisateur, mot_de_passe, dossier, perm="elradfmw")
-    FTPHandler.authorizer = autorisations
-    FTPHandler.passive_ports = None
-    serveur = FTPServer(("127.0.0.1", 0), FTPHandler)
+    Gestionnaire.authorizer = autorisations
+    Gestionnaire.passive_ports = None
+    if mode == "coupe":
+        Gestionnaire.dtp_handler = DonneesCoupees
+    if mode.startswith("lent-"):
+        ThrottledDTPHandler.read_limit = int(mode[len("lent-"):])
+        Gestionnaire.dtp_handler = ThrottledDTPHandler
+    serveur = FTPServer(("127.0.0.1", 0), Gestionnaire)
     print(serveur.address[1], flush=True)
     serveur.serve_forever()
 
@@ -111,7 +143,7 @@ def classeur_xlsx(fichier, feuille, lignes):
 if __name__ == "__main__":
     commande = sys.argv[1]
     if commande == "ftp":
-        serveur_ftp(*sys.argv[2:5])
+        serveur_ftp(*sys.argv[2:6])
     elif commande == "http":
         serveur_http(*sys.argv[2:6])
     elif commande == "xls":

@@ -79,19 +79,21 @@ private slots:
     void nomArchive_data()
     {
         QTest::addColumn<QDate>("jour");
+        QTest::addColumn<int>("rang");
         QTest::addColumn<QString>("nom");
-        QTest::newRow("7 décembre") << QDate(2026, 12, 7) << QStringLiteral("ExportSAP127.csv");
-        QTest::newRow("12 janvier") << QDate(2027, 1, 12) << QStringLiteral("ExportSAP112.csv");
-        QTest::newRow("2 novembre, même nom que le 12 janvier") << QDate(2026, 11, 2) << QStringLiteral("ExportSAP112.csv");
-        QTest::newRow("1er décembre") << QDate(2026, 12, 1) << QStringLiteral("ExportSAP121.csv");
-        QTest::newRow("31 octobre") << QDate(2026, 10, 31) << QStringLiteral("ExportSAP1031.csv");
+        QTest::newRow("7 décembre") << QDate(2026, 12, 7) << 1 << QStringLiteral("ExportSAP20261207.csv");
+        QTest::newRow("12 janvier") << QDate(2027, 1, 12) << 1 << QStringLiteral("ExportSAP20270112.csv");
+        QTest::newRow("2 novembre, autre nom que le 12 janvier") << QDate(2026, 11, 2) << 1 << QStringLiteral("ExportSAP20261102.csv");
+        QTest::newRow("7 décembre de l'an d'avant") << QDate(2025, 12, 7) << 1 << QStringLiteral("ExportSAP20251207.csv");
+        QTest::newRow("deuxième du jour") << QDate(2026, 12, 7) << 2 << QStringLiteral("ExportSAP20261207-2.csv");
     }
 
     void nomArchive()
     {
         QFETCH(QDate, jour);
+        QFETCH(int, rang);
         QFETCH(QString, nom);
-        QCOMPARE(ExportConsommation::nomArchive(jour), nom);
+        QCOMPARE(ExportConsommation::nomArchive(jour, rang), nom);
     }
 
     void valdorian_fichierEtMarques()
@@ -101,9 +103,16 @@ private slots:
         QCOMPARE(t.fichier(),
             EnteteValdorian + "06/12/2026 14:03:22;4711;Gants nitrile, taille 9;9;2;12,5;0042;Dupont;Jean\r\n"
                 + windows1252("06/12/2026;AB-12;Chaussures sécurité;42;1;40;0042;Dupont;Jean\r\n"));
-        // The line of the unknown badge was not written: it stays to export.
+        // The line of the unknown badge was not written: it stays to export,
+        // and the log names its sale at every run.
         QCOMPARE(t.marques(), QStringLiteral("11-1"));
-        QVERIFY(t.lignesJournal().isEmpty());
+        const QStringList laissee { QStringLiteral("TransfertSAPValdorian|1 vente(s) non exportée(s), sans salarié au badge "
+                                                   "enregistré (badge changé ?) : ventes 3") };
+        QCOMPARE(t.lignesJournal(), laissee);
+        QVERIFY(ExportConsommation(t.station).TransfertSAPValdorian());
+        QCOMPARE(t.lignesJournal(), laissee + laissee);
+        QCOMPARE(t.fichier(), EnteteValdorian);
+        QCOMPARE(t.marques(), QStringLiteral("11-1"));
     }
 
     void meridiane_deposeParFtp()
@@ -121,6 +130,7 @@ private slots:
             + "1;06/12/2026 14:03:22;1001;101;4711;Gants nitrile, taille 9;2;1;Hall A\r\n"
               "3;06/12/2026 09:15:00;9999;103;77;Masque;1;1;Hall A\r\n";
         QCOMPARE(t.fichier(), attendu);
+        QCOMPARE(serveur.fichiers(), QStringList { QStringLiteral("conso.csv") });
         QCOMPARE(serveur.lire(QStringLiteral("conso.csv")), attendu);
         // The line put back to 0 is neither exported nor marked.
         QCOMPARE(t.marques(), QStringLiteral("1011"));
@@ -176,17 +186,64 @@ private slots:
         QVERIFY(t.fichier().startsWith(EnteteMeridiane));
     }
 
+    // An archive is never replaced: not the one of the same day of last
+    // year, nor one of today already there, nor one of the former naming.
+    // A transfer cut part-way leaves at most the temporary name on the
+    // server: the name the ERP fetches never holds a partial file.
+    void meridiane_depotCoupe_rienSousLeNomFinal()
+    {
+        StationExport t;
+        DossierStation serveur;
+        PairErp ftp({ QStringLiteral("ftp"), serveur.dossier(), QStringLiteral("erp"), QStringLiteral("bon"), QStringLiteral("coupe") });
+        QVERIFY(ftp.port() > 0);
+        t.ecrireIni(QStringLiteral("[Export ]\nFTP.RemoteAddress=127.0.0.1:%1\nFTP.UserName =erp\nFTP.Password=bon\n"
+                                   "NomFichierExport=conso.csv\n").arg(ftp.port()));
+
+        QVERIFY(!ExportConsommation(t.station).ExportConsommationMeridiane());
+
+        QVERIFY(!serveur.existe(QStringLiteral("conso.csv")));
+        QVERIFY(serveur.lire(QStringLiteral("conso.csv.part")).size() < t.fichier().size());
+        QCOMPARE(t.marques(), QStringLiteral("-0-1"));
+    }
+
     void fichierPrecedentArchive()
     {
         StationExport t;
         QVERIFY(t.dossier.ecrire(QStringLiteral("ExportSAP/exportsap.csv"), "ancien\r\n"));
-        QVERIFY(t.dossier.ecrire(QStringLiteral("ExportSAP/Archives/ExportSAP127.csv"), "plus ancien\r\n"));
+        const QList<std::pair<QString, QByteArray>> existantes { { QStringLiteral("ExportSAP127.csv"), "nommage d'avant\r\n" },
+            { QStringLiteral("ExportSAP20251207.csv"), "l'an dernier\r\n" },
+            { QStringLiteral("ExportSAP20261207.csv"), "ce matin\r\n" } };
+        for (const auto& [nom, contenu] : existantes)
+            QVERIFY(t.dossier.ecrire(QStringLiteral("ExportSAP/Archives/") + nom, contenu));
         QVERIFY(ExportConsommation(t.station).TransfertSAPValdorian());
-        QCOMPARE(t.fichier(QStringLiteral("ExportSAP/Archives/ExportSAP127.csv")), QByteArray("ancien\r\n"));
+        for (const auto& [nom, contenu] : existantes)
+            QCOMPARE(t.fichier(QStringLiteral("ExportSAP/Archives/") + nom), contenu);
+        QCOMPARE(t.fichier(QStringLiteral("ExportSAP/Archives/ExportSAP20261207-2.csv")), QByteArray("ancien\r\n"));
+        QCOMPARE(QDir(t.dossier.chemin(QStringLiteral("ExportSAP/Archives"))).entryList(QDir::Files).size(), existantes.size() + 1);
         QVERIFY(!t.dossier.existe(QStringLiteral("ExportSAP/exportsap.csv")));
         QVERIFY(t.fichier().startsWith(EnteteValdorian));
         QCOMPARE(QDir(t.dossier.chemin(QStringLiteral("ExportSAP"))).entryList(QDir::Files),
             QStringList { QStringLiteral("ExportSAP.CSV") });
+    }
+
+    // Three exports on one day (by hand, say): each file is kept whole,
+    // every line is in exactly one of them.
+    void memeJour_chaqueExportGarde()
+    {
+        StationExport t;
+        QVERIFY(ExportConsommation(t.station).TransfertSAPValdorian());
+        t.vente(5, "2026-12-07T08:00:00.000", "1001", 105, "90", "Casque", QVariant(), 1, 9, 1, QVariant());
+        QVERIFY(ExportConsommation(t.station).TransfertSAPValdorian());
+        t.vente(6, "2026-12-07T09:00:00.000", "1001", 106, "91", "Bouchons", QVariant(), 1, 1, 1, QVariant());
+        QVERIFY(ExportConsommation(t.station).TransfertSAPValdorian());
+
+        const QByteArray premier = t.fichier(QStringLiteral("ExportSAP/Archives/ExportSAP20261207.csv"));
+        const QByteArray second = t.fichier(QStringLiteral("ExportSAP/Archives/ExportSAP20261207-2.csv"));
+        const QByteArray dernier = t.fichier();
+        QVERIFY(premier.contains("Gants nitrile") && premier.contains(windows1252("Chaussures sécurité")));
+        QCOMPARE(second, EnteteValdorian + "07/12/2026 08:00:00;90;Casque;;1;9;0042;Dupont;Jean\r\n");
+        QCOMPARE(dernier, EnteteValdorian + "07/12/2026 09:00:00;91;Bouchons;;1;1;0042;Dupont;Jean\r\n");
+        QCOMPARE(t.marques(), QStringLiteral("11-111"));
     }
 
     void sansLigne_enteteSeule()
@@ -204,7 +261,7 @@ private slots:
         t.executer("ALTER TABLE Utilisateurs RENAME TO UtilisateursAilleurs");
         QVERIFY(!ExportConsommation(t.station).TransfertSAPValdorian());
         QCOMPARE(t.fichier(), QByteArray("precedent\r\n"));
-        QVERIFY(!t.dossier.existe(QStringLiteral("ExportSAP/Archives/ExportSAP127.csv")));
+        QVERIFY(QDir(t.dossier.chemin(QStringLiteral("ExportSAP/Archives"))).isEmpty());
         QCOMPARE(t.marques(), QStringLiteral("-0-1"));
         QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("TransfertSAPValdorian") });
     }
@@ -228,6 +285,9 @@ private slots:
         QVERIFY(ajoutee);
         QVERIFY(!t.fichier().contains("Casque"));
         QCOMPARE(t.marques(), QStringLiteral("11-1-"));
+        // Only the line left out by the query is named, not the newcomer.
+        QCOMPARE(t.lignesJournal().size(), 1);
+        QVERIFY2(t.lignesJournal().constFirst().endsWith(QLatin1String(": ventes 3")), qPrintable(t.lignesJournal().constFirst()));
     }
 
     void autreLocale_data()
