@@ -14,13 +14,17 @@
 #include "distribution/LigneEmplacement.h"
 #include "integration/PairsErp.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -221,6 +225,52 @@ private slots:
                 qPrintable(etat.sortie));
         }
         QVERIFY2(etat.sortie.contains(QLatin1String("TransfertSAPValdorian: never run")), qPrintable(etat.sortie));
+    }
+
+    // SIGTERM while the night's upload hangs on a server that accepts and
+    // never answers: the station ends in order at once, marks nothing, and
+    // its record leaves the export to run again.
+    void arretPendantUnDepotBloque()
+    {
+        const QTime maintenant = QTime::currentTime();
+        if (maintenant < QTime(0, 2) || maintenant > QTime(23, 45))
+            QSKIP("the night's window would cross midnight");
+        SiteDemo site;
+        QTcpServer muet;
+        QVERIFY(muet.listen(QHostAddress::LocalHost));
+        site.meridianeVers(muet.serverPort());
+        site.regler("Machine", "MachineServeur", QStringLiteral("OUI"));
+        site.regler("Base de donn\u00e9e", "HeureSauvegarde", maintenant.addSecs(-60).toString(QStringLiteral("HH:mm:ss")));
+
+        QProcess station;
+        QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        station.setProcessEnvironment(environnement);
+        station.start(qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude"), { QStringLiteral("--demo"), site.racine });
+        QVERIFY(station.waitForStarted());
+        const QString etat = site.racine + QStringLiteral("/EtatNuit.ini");
+        const auto exportEnCours = [&] {
+            return FnVeradav::LireIniString(etat, QStringLiteral("ExportConsommationMeridiane"), QStringLiteral("Etat"), QString())
+                == QLatin1String("en cours");
+        };
+        QVERIFY(QTest::qWaitFor(exportEnCours, 90000));
+        QTest::qWait(1000);
+
+        QElapsedTimer duree;
+        duree.start();
+        ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+        const bool fini = station.waitForFinished(10000);
+        if (!fini)
+            station.kill();
+        QVERIFY(fini);
+        qInfo("ended %lld ms after SIGTERM", static_cast<long long>(duree.elapsed()));
+        QVERIFY(duree.elapsed() < 5000);
+        QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station.exitCode(), 0);
+        QCOMPARE(FnVeradav::LireIniString(site.racine + QStringLiteral("/RUNAUTO.INI"), QStringLiteral("Application"), QStringLiteral("Running"), QString()),
+            QStringLiteral("NON"));
+        QCOMPARE(site.valeur(QStringLiteral("SELECT COUNT(*) FROM DetailVente WHERE TransfertOK IS NULL")).toInt(), 3);
+        QVERIFY(exportEnCours());
     }
 
     // The process killed once the file is complete on the server but before
