@@ -32,6 +32,10 @@ private:
     QElapsedTimer m_ecoule;
 };
 
+// A worker still running when the station ended: kept reachable, never
+// destroyed while it runs; the process ends around it.
+QThread* filAbandonne = nullptr;
+
 // Thrown from an import's progress report once the station stops: the
 // import's transaction rolls back and the job is not done.
 struct Interruption
@@ -168,5 +172,5 @@ void TachesStation::arreter()
     // The job holds on past its deadlines: the process ends without it
     // rather than wait; its record says it did not end.
     qCWarning(diagApp).noquote() << "daily job" << m_fil->objectName() << "still running at the stop; left behind";
-    static_cast<void>(m_fil.release());
+    filAbandonne = m_fil.release();
 }
