@@ -3,6 +3,7 @@
 #include "core/Afficheur.h"
 #include "core/Diagnostic.h"
 #include "core/HorlogeSysteme.h"
+#include "core/JetonArret.h"
 #include "core/Station.h"
 #include "data/Base.h"
 #include "integration/ExportConsommation.h"
@@ -63,7 +64,7 @@ QString voirJournal(const QString& tache)
     return QStringLiteral("échec, détail dans le journal d'erreurs sous « %1 »").arg(tache);
 }
 
-Issue executer(TachesQuotidiennes::Tache tache, const Contexte& contexte, const std::atomic_bool& arret)
+Issue executer(TachesQuotidiennes::Tache tache, const Contexte& contexte, const JetonArret& arret)
 {
     using Tache = TachesQuotidiennes::Tache;
     HorlogeTravail horloge(contexte.depart);
@@ -86,7 +87,7 @@ Issue executer(TachesQuotidiennes::Tache tache, const Contexte& contexte, const 
     } else {
         ImportSalaries import(station);
         import.setProgression([&arret](qint64, qint64) {
-            if (arret)
+            if (arret.demande())
                 throw Interruption {};
         });
         issue.reussi = tache == Tache::ImportSalarieSAP ? import.ImportSalarieSAP() : import.ImportSalarieMeridiane();
@@ -132,7 +133,7 @@ void TachesStation::demarrerTravail(Tache tache, Fin fin)
     }
     Contexte contexte { m_station.dossier(), m_station.parametres, m_station.ChaineConnexion, m_station.ProfilIllimite,
         m_station.horloge().maintenant() };
-    auto arret = std::make_shared<std::atomic_bool>(false);
+    auto arret = std::make_shared<JetonArret>();
     m_arret = arret;
     m_fil.reset(QThread::create([this, tache, contexte, arret, fin] {
         Issue issue;
@@ -145,7 +146,7 @@ void TachesStation::demarrerTravail(Tache tache, Fin fin)
         } catch (...) {
             issue = { false, QStringLiteral("exception inconnue") };
         }
-        if (*arret)
+        if (arret->demande())
             return;
         QMetaObject::invokeMethod(
             this,
@@ -164,7 +165,7 @@ void TachesStation::arreter()
 {
     if (!m_fil)
         return;
-    *m_arret = true;
+    m_arret->demander();
     if (m_fil->wait(AttenteArretMs)) {
         m_fil.reset();
         return;

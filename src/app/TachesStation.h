@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
+class JetonArret;
 class QThread;
 class Station;
 
@@ -44,5 +44,5 @@ private:
     Station& m_station;
     std::function<void()> m_alerteStock;
     std::unique_ptr<QThread> m_fil;
-    std::shared_ptr<std::atomic_bool> m_arret;
+    std::shared_ptr<JetonArret> m_arret;
 };

@@ -395,6 +395,7 @@ bool ExportConsommation::deposer(const QString& contexte, const QString& fichier
     depot.nomDistant = nomDistant + QLatin1String(SuffixeProvisoire);
     depot.renommerEn = nomDistant;
     depot.fichierLocal = fichier;
+    depot.arret = m_arret;
     QString texte;
     if (!ClientCurl::deposerFtp(depot, texte)) {
         erreur(contexte, QStringLiteral("FTP %1: %2").arg(depot.serveur, texte));

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/JetonArret.h"
+
 #include <QDate>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 class QSqlError;
@@ -50,7 +51,7 @@ public:
 
     void setProgression(Progression progression) { m_progression = std::move(progression); }
     // Set to true from any thread to stop the run.
-    void setArret(const std::atomic_bool* arret) { m_arret = arret; }
+    void setArret(const JetonArret* arret) { m_arret = arret; }
     // The text of the last error logged, for the record of the night.
     QString derniereErreur() const { return m_derniereErreur; }
 
@@ -68,7 +69,7 @@ private:
     bool ecrireFichier(const QString& contexte, const QString& requete, QList<qint64>& ventes);
     bool attendues(const QString& contexte, const QString& condition, QList<qint64>& ventes) const;
     void signalerLaissees(const QString& contexte, const QList<qint64>& attendues, const QList<qint64>& ecrites) const;
-    bool arrete() const { return m_arret && *m_arret; }
+    bool arrete() const { return m_arret && m_arret->demande(); }
     bool archiverPrecedent(const QString& contexte) const;
     bool deposer(const QString& contexte, const QString& fichier) const;
     bool marquer(const QString& contexte, const QString& condition, const QList<qint64>& ventes) const;
@@ -78,6 +79,6 @@ private:
 
     Station& m_station;
     Progression m_progression;
-    const std::atomic_bool* m_arret = nullptr;
+    const JetonArret* m_arret = nullptr;
     mutable QString m_derniereErreur;
 };

@@ -232,15 +232,18 @@ private slots:
     // its record leaves the export to run again.
     void arretPendantUnDepotBloque()
     {
+        // The station runs on the wall clock: the last two minutes of a day
+        // are waited out, so the window opens and the export starts on one day.
+        if (QTime::currentTime() > QTime(23, 58))
+            QTest::qWait(QTime::currentTime().msecsTo(QTime(23, 59, 59, 999)) + 1000);
         const QTime maintenant = QTime::currentTime();
-        if (maintenant < QTime(0, 2) || maintenant > QTime(23, 45))
-            QSKIP("the night's window would cross midnight");
+        const QTime heure = maintenant < QTime(0, 1) ? QTime(0, 0) : maintenant.addSecs(-60);
         SiteDemo site;
         QTcpServer muet;
         QVERIFY(muet.listen(QHostAddress::LocalHost));
         site.meridianeVers(muet.serverPort());
         site.regler("Machine", "MachineServeur", QStringLiteral("OUI"));
-        site.regler("Base de donn\u00e9e", "HeureSauvegarde", maintenant.addSecs(-60).toString(QStringLiteral("HH:mm:ss")));
+        site.regler("Base de donn\u00e9e", "HeureSauvegarde", heure.toString(QStringLiteral("HH:mm:ss")));
 
         QProcess station;
         QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();

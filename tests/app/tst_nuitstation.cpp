@@ -24,7 +24,7 @@ bool classeurHostile(const QString& fichier)
 } // namespace
 
 // One night of the server station as its program assembles it, on the
-// system clock, with a real FTP server and a hostile workbook, while an
+// system clock moved to midday, with a real FTP server and a hostile workbook, while an
 // employee keeps badging.
 class TestNuitStation : public QObject
 {
@@ -33,10 +33,9 @@ class TestNuitStation : public QObject
 private slots:
     void nuitAvecUnClasseurHostile()
     {
-        const QTime debut = QTime::currentTime();
-        if (debut < QTime(0, 2) || debut > QTime(23, 45))
-            QSKIP("the night's window would cross midnight");
         StationDemo demo;
+        demo.horloge.decalerVers(QTime(12, 0));
+        const QTime debut = demo.horloge.maintenant().time();
         QString raison;
         QVERIFY2(demo.preparer(raison), qPrintable(raison));
         DossierStation serveur;
@@ -57,7 +56,7 @@ private slots:
             QVERIFY(FnVeradav::EcrireIniString(ini, section, cle, valeur));
         QVERIFY(classeurHostile(demo.dossier + QStringLiteral("/Effectif PNC Distributeur.xls")));
         // Last year's archive of the same day, and the file of the previous export.
-        const QDate aujourdhui = QDate::currentDate();
+        const QDate aujourdhui = demo.horloge.maintenant().date();
         const QString archives = demo.dossier + QStringLiteral("/ExportSAP/Archives/");
         QVERIFY(QDir().mkpath(archives));
         const QString anDernier = archives + QStringLiteral("ExportSAP") + aujourdhui.addYears(-1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".csv");
@@ -74,7 +73,7 @@ private slots:
         QVERIFY(base.executer(QStringLiteral("UPDATE DetailVente SET TransfertOK = 1")).isActive());
         for (int i = 0; i < 3; ++i) {
             QVERIFY(base.executer(QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom) VALUES (?, ?, ?, 'Demo', 'Nuit')"),
-                            { 9100 + i, QDateTime::currentDateTime().addSecs(-3600), DonneesDemo::badge(3) })
+                            { 9100 + i, demo.horloge.maintenant().addSecs(-3600), DonneesDemo::badge(3) })
                         .isActive());
             QVERIFY(base.executer(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, NoMachine) "
                                                  "VALUES (?, 1, ?, 1, 1)"),

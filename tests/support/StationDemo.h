@@ -5,7 +5,6 @@
 #include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
-#include "core/HorlogeSysteme.h"
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
@@ -15,6 +14,7 @@
 #include "demo/LecteurDemo.h"
 #include "demo/PanneauSimulateur.h"
 #include "demo/PreparationDemo.h"
+#include "support/HorlogeDecalee.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,7 +22,8 @@
 #include <functional>
 #include <memory>
 
-// The demo station as its program assembles it, on the system clock, with
+// The demo station as its program assembles it, on the system clock
+// (which a test may move to another hour of today), with
 // the simulated cabinet; badges come in through the demo reader, driven by
 // its presenter or by the simulator panel.
 struct StationDemo
@@ -87,7 +88,7 @@ struct StationDemo
     QTemporaryDir racine;
     QString dossier;
     LecteurDemo lecteur;
-    HorlogeSysteme horloge;
+    HorlogeDecalee horloge;
     Afficheur afficheur;
     EnregistreurAffichage ecran;
     std::unique_ptr<Station> station;
