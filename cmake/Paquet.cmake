@@ -8,7 +8,7 @@
 include(GNUInstallDirs)
 
 set(dossier_programme ${CMAKE_INSTALL_LIBDIR}/vovizude)
-install(TARGETS vovizude RUNTIME DESTINATION ${dossier_programme})
+install(TARGETS vovizude vovizude-classeur RUNTIME DESTINATION ${dossier_programme})
 foreach(simulateur grafcet inpout adsapi arcpci t4w acr120)
     if(TARGET ${simulateur})
         install(TARGETS ${simulateur} LIBRARY DESTINATION ${dossier_programme} NAMELINK_SKIP)

@@ -1,7 +1,6 @@
 #include "integration/ClasseurExcel.h"
 
 #include <QFile>
-#include <QHash>
 #include <QXmlStreamReader>
 
 #include <quazip.h>
@@ -20,87 +19,152 @@ QString texteNombre(double valeur)
     return QString::number(valeur, 'g', 15);
 }
 
-void placer(QList<QStringList>& lignes, int ligne, int colonne, const QString& valeur)
+// The rows read so far, grown only within the bounds.
+class Tableau
 {
-    if (ligne < 0 || colonne < 0 || valeur.isEmpty())
-        return;
-    while (lignes.size() <= ligne)
-        lignes.append(QStringList());
-    QStringList& cellules = lignes[ligne];
-    while (cellules.size() <= colonne)
-        cellules.append(QString());
-    cellules[colonne] = valeur;
-}
+public:
+    Tableau(QList<QStringList>& lignes, int lignesMax, int colonnesMax)
+        : m_lignes(lignes)
+        , m_lignesMax(lignesMax)
+        , m_colonnesMax(colonnesMax)
+    {
+    }
+
+    bool placer(qint64 ligne, qint64 colonne, const QString& valeur, QString& erreur)
+    {
+        if (ligne < 0 || colonne < 0 || ligne >= m_lignesMax || colonne >= m_colonnesMax) {
+            erreur = QStringLiteral("cellule hors de la feuille (ligne %1, colonne %2 ; au plus %3 lignes et %4 colonnes)")
+                         .arg(ligne + 1)
+                         .arg(colonne + 1)
+                         .arg(m_lignesMax)
+                         .arg(m_colonnesMax);
+            return false;
+        }
+        if (valeur.isEmpty())
+            return true;
+        const qsizetype largeur = ligne < m_lignes.size() ? m_lignes[ligne].size() : 0;
+        if (colonne >= largeur) {
+            m_cellules += colonne + 1 - largeur;
+            if (m_cellules > ClasseurExcel::CellulesMax) {
+                erreur = QStringLiteral("plus de %1 cellules").arg(ClasseurExcel::CellulesMax);
+                return false;
+            }
+        }
+        if (m_lignes.size() <= ligne)
+            m_lignes.resize(ligne + 1);
+        QStringList& cellules = m_lignes[ligne];
+        if (cellules.size() <= colonne)
+            cellules.resize(colonne + 1);
+        cellules[colonne] = valeur;
+        return true;
+    }
+
+private:
+    QList<QStringList>& m_lignes;
+    int m_lignesMax;
+    int m_colonnesMax;
+    qint64 m_cellules = 0;
+};
 
 // --- .xls ---------------------------------------------------------------
 
-bool lireXls(const QString& chemin, const QString& feuille, QList<QStringList>& lignes, QString& erreur)
+QString texteCellule(const FreeXL_CellValue& cellule)
 {
-    const void* classeur = nullptr;
-    if (freexl_open(QFile::encodeName(chemin).constData(), &classeur) != FREEXL_OK) {
-        freexl_close(classeur);
-        erreur = QStringLiteral("classeur .xls illisible");
-        return false;
+    switch (cellule.type) {
+    case FREEXL_CELL_INT:
+        return QString::number(cellule.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return texteNombre(cellule.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return cellule.value.text_value ? QString::fromUtf8(cellule.value.text_value) : QString();
+    default:
+        return {};
     }
+}
+
+// The index of the sheet of that name; -1 when none.
+int indexFeuilleXls(const void* classeur, const QString& feuille)
+{
     unsigned int nombre = 0;
-    freexl_get_info(classeur, FREEXL_BIFF_SHEET_COUNT, &nombre);
-    int index = -1;
-    for (unsigned int i = 0; i < nombre && index < 0; ++i) {
+    if (freexl_get_info(classeur, FREEXL_BIFF_SHEET_COUNT, &nombre) != FREEXL_OK)
+        return -1;
+    for (unsigned int i = 0; i < nombre && i <= 0xffff; ++i) {
         const char* nom = nullptr;
         if (freexl_get_worksheet_name(classeur, static_cast<unsigned short>(i), &nom) == FREEXL_OK && nom
             && QString::fromUtf8(nom).compare(feuille, Qt::CaseInsensitive) == 0)
-            index = static_cast<int>(i);
+            return static_cast<int>(i);
     }
+    return -1;
+}
+
+bool lireCellulesXls(const void* classeur, const QString& feuille, QList<QStringList>& lignes, QString& erreur)
+{
+    const int index = indexFeuilleXls(classeur, feuille);
     unsigned int hauteur = 0;
     unsigned short largeur = 0;
     if (index < 0 || freexl_select_active_worksheet(classeur, static_cast<unsigned short>(index)) != FREEXL_OK
         || freexl_worksheet_dimensions(classeur, &hauteur, &largeur) != FREEXL_OK) {
-        freexl_close(classeur);
         erreur = QStringLiteral("feuille %1 absente").arg(feuille);
         return false;
     }
+    if (hauteur > static_cast<unsigned int>(ClasseurExcel::LignesMaxXls) || largeur > ClasseurExcel::ColonnesMaxXls) {
+        erreur = QStringLiteral("feuille de %1 lignes et %2 colonnes (au plus %3 et %4 dans un .xls)")
+                     .arg(hauteur)
+                     .arg(largeur)
+                     .arg(ClasseurExcel::LignesMaxXls)
+                     .arg(ClasseurExcel::ColonnesMaxXls);
+        return false;
+    }
+    Tableau tableau(lignes, ClasseurExcel::LignesMaxXls, ClasseurExcel::ColonnesMaxXls);
     for (unsigned int l = 0; l < hauteur; ++l) {
         for (unsigned short c = 0; c < largeur; ++c) {
             FreeXL_CellValue cellule;
-            if (freexl_get_cell_value(classeur, l, c, &cellule) != FREEXL_OK)
-                continue;
-            QString valeur;
-            switch (cellule.type) {
-            case FREEXL_CELL_INT:
-                valeur = QString::number(cellule.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                valeur = texteNombre(cellule.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                valeur = QString::fromUtf8(cellule.value.text_value);
-                break;
-            default:
-                break;
-            }
-            placer(lignes, static_cast<int>(l), c, valeur);
+            if (freexl_get_cell_value(classeur, l, c, &cellule) == FREEXL_OK && !tableau.placer(l, c, texteCellule(cellule), erreur))
+                return false;
         }
     }
-    freexl_close(classeur);
     return true;
+}
+
+bool lireXls(const QString& chemin, const QString& feuille, QList<QStringList>& lignes, QString& erreur)
+{
+    const void* classeur = nullptr;
+    const bool ouvert = freexl_open(QFile::encodeName(chemin).constData(), &classeur) == FREEXL_OK;
+    const bool lu = ouvert && lireCellulesXls(classeur, feuille, lignes, erreur);
+    if (!ouvert)
+        erreur = QStringLiteral("classeur .xls illisible");
+    freexl_close(classeur);
+    return lu;
 }
 
 // --- .xlsx --------------------------------------------------------------
 
-bool lirePartie(QuaZip& zip, const QString& nom, QByteArray& contenu)
+// A part of the zip, read up to TaillePartieMax bytes: the sizes the zip
+// announces are not trusted, the bytes that inflate are counted.
+bool lirePartie(QuaZip& zip, const QString& nom, QByteArray& contenu, QString& erreur)
 {
+    contenu.clear();
     if (!zip.setCurrentFile(nom, QuaZip::csInsensitive))
         return false;
     QuaZipFile partie(&zip);
     if (!partie.open(QIODevice::ReadOnly))
         return false;
-    contenu = partie.readAll();
+    char bloc[64 * 1024];
+    qint64 lus = 0;
+    while ((lus = partie.read(bloc, sizeof bloc)) > 0) {
+        if (contenu.size() + lus > ClasseurExcel::TaillePartieMax) {
+            erreur = QStringLiteral("partie %1 de plus de %2 octets").arg(nom).arg(ClasseurExcel::TaillePartieMax);
+            contenu.clear();
+            return false;
+        }
+        contenu.append(bloc, lus);
+    }
     partie.close();
-    return partie.getZipError() == UNZ_OK;
+    return lus == 0 && partie.getZipError() == UNZ_OK;
 }
 
 // The text of every <t> under the current element (rich text runs joined;
@@ -123,25 +187,29 @@ QString texteElement(QXmlStreamReader& xml)
     return texte;
 }
 
-QStringList chainesPartagees(const QByteArray& contenu)
+bool chainesPartagees(const QByteArray& contenu, QStringList& chaines, QString& erreur)
 {
-    QStringList chaines;
     QXmlStreamReader xml(contenu);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            chaines << texteElement(xml);
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
+            continue;
+        if (chaines.size() >= ClasseurExcel::ChainesPartageesMax) {
+            erreur = QStringLiteral("plus de %1 chaînes partagées").arg(ClasseurExcel::ChainesPartageesMax);
+            return false;
+        }
+        chaines << texteElement(xml);
     }
-    return chaines;
+    return true;
 }
 
 // The part of the sheet named `feuille`: workbook.xml gives its relation
 // id, the workbook's relations give the part.
-QString partieFeuille(QuaZip& zip, const QString& feuille)
+QString partieFeuille(QuaZip& zip, const QString& feuille, QString& erreur)
 {
     QByteArray classeur;
     QByteArray relations;
-    if (!lirePartie(zip, QStringLiteral("xl/workbook.xml"), classeur)
-        || !lirePartie(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), relations))
+    if (!lirePartie(zip, QStringLiteral("xl/workbook.xml"), classeur, erreur)
+        || !lirePartie(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), relations, erreur))
         return {};
     QString id;
     QXmlStreamReader xml(classeur);
@@ -167,56 +235,67 @@ QString partieFeuille(QuaZip& zip, const QString& feuille)
     return {};
 }
 
-// "BC12" → column 54 (0-based), row 11 (0-based).
-bool position(QStringView reference, int& ligne, int& colonne)
+// "12" → 12; -1 unless it is 1 to 7 ASCII digits (rows stop at 1048576).
+qint64 numeroLigne(QStringView texte)
 {
-    colonne = 0;
-    qsizetype i = 0;
-    for (; i < reference.size() && reference[i].isLetter(); ++i)
-        colonne = colonne * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-    bool nombre = false;
-    ligne = reference.mid(i).toInt(&nombre) - 1;
-    --colonne;
-    return i > 0 && nombre && ligne >= 0 && colonne >= 0;
+    if (texte.isEmpty() || texte.size() > 7)
+        return -1;
+    qint64 numero = 0;
+    for (const QChar c : texte) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        numero = numero * 10 + (c.unicode() - '0');
+    }
+    return numero;
 }
 
-bool lireXlsx(const QString& chemin, const QString& feuille, QList<QStringList>& lignes, QString& erreur)
+// "BC12" → column 54, row 11 (both from 0). A reference has one to three
+// ASCII letters (columns stop at XFD) then its row number.
+bool position(QStringView reference, qint64& ligne, qint64& colonne)
 {
-    QuaZip zip(chemin);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        erreur = QStringLiteral("classeur .xlsx illisible");
-        return false;
+    qint64 lettres = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && i < 3; ++i) {
+        const char16_t c = QChar(reference[i]).toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            break;
+        lettres = lettres * 26 + (c - u'A' + 1);
     }
-    const QString partie = partieFeuille(zip, feuille);
-    QByteArray contenu;
-    if (partie.isEmpty() || !lirePartie(zip, partie, contenu)) {
-        erreur = QStringLiteral("feuille %1 absente").arg(feuille);
+    const qint64 numero = numeroLigne(reference.mid(i));
+    if (i == 0 || numero < 1)
         return false;
-    }
-    QByteArray partagees;
-    const QStringList chaines = lirePartie(zip, QStringLiteral("xl/sharedStrings.xml"), partagees)
-        ? chainesPartagees(partagees)
-        : QStringList();
+    colonne = lettres - 1;
+    ligne = numero - 1;
+    return true;
+}
 
+// The cells of the sheet part into the table.
+bool lireCellulesXlsx(const QByteArray& contenu, const QStringList& chaines, QList<QStringList>& lignes, QString& erreur)
+{
+    Tableau tableau(lignes, ClasseurExcel::LignesMax, ClasseurExcel::ColonnesMax);
     QXmlStreamReader xml(contenu);
-    int ligneCourante = -1;
-    int colonneSuivante = 0;
+    qint64 ligneCourante = -1;
+    qint64 colonneSuivante = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("row")) {
             const QStringView r = xml.attributes().value(QLatin1String("r"));
-            ligneCourante = r.isEmpty() ? ligneCourante + 1 : r.toInt() - 1;
+            ligneCourante = r.isEmpty() ? ligneCourante + 1 : numeroLigne(r) - 1;
             colonneSuivante = 0;
+            if (ligneCourante < 0 || ligneCourante >= ClasseurExcel::LignesMax) {
+                erreur = QStringLiteral("ligne %1 hors de la feuille (au plus %2)").arg(r.isEmpty() ? QString::number(ligneCourante + 1) : r.toString()).arg(ClasseurExcel::LignesMax);
+                return false;
+            }
             continue;
         }
         if (xml.name() != QLatin1String("c"))
             continue;
-        int ligne = ligneCourante;
-        int colonne = colonneSuivante;
+        qint64 ligne = ligneCourante;
+        qint64 colonne = colonneSuivante;
         const QStringView reference = xml.attributes().value(QLatin1String("r"));
         if (!reference.isEmpty() && !position(reference, ligne, colonne)) {
-            erreur = QStringLiteral("cellule %1 illisible").arg(reference.toString());
+            erreur = QStringLiteral("cellule %1 illisible").arg(reference.left(20).toString());
             return false;
         }
         colonneSuivante = colonne + 1;
@@ -237,13 +316,35 @@ bool lireXlsx(const QString& chemin, const QString& feuille, QList<QStringList>&
                 valeur = texteElement(xml);
             }
         }
-        placer(lignes, ligne, colonne, valeur);
+        if (!tableau.placer(ligne, colonne, valeur, erreur))
+            return false;
     }
     if (xml.hasError()) {
         erreur = QStringLiteral("feuille illisible: ") + xml.errorString();
         return false;
     }
     return true;
+}
+
+bool lireXlsx(const QString& chemin, const QString& feuille, QList<QStringList>& lignes, QString& erreur)
+{
+    QuaZip zip(chemin);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        erreur = QStringLiteral("classeur .xlsx illisible");
+        return false;
+    }
+    const QString partie = partieFeuille(zip, feuille, erreur);
+    QByteArray contenu;
+    if (partie.isEmpty() || !lirePartie(zip, partie, contenu, erreur)) {
+        if (erreur.isEmpty())
+            erreur = QStringLiteral("feuille %1 absente").arg(feuille);
+        return false;
+    }
+    QByteArray partagees;
+    QStringList chaines;
+    if (lirePartie(zip, QStringLiteral("xl/sharedStrings.xml"), partagees, erreur))
+        chainesPartagees(partagees, chaines, erreur);
+    return erreur.isEmpty() && lireCellulesXlsx(contenu, chaines, lignes, erreur);
 }
 
 } // namespace
@@ -253,9 +354,14 @@ namespace ClasseurExcel {
 bool lireFeuille(const QString& chemin, const QString& feuille, QList<QStringList>& lignes, QString& erreur)
 {
     lignes.clear();
+    erreur.clear();
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly)) {
         erreur = QStringLiteral("fichier illisible: ") + chemin;
+        return false;
+    }
+    if (fichier.size() > TailleFichierMax) {
+        erreur = QStringLiteral("fichier de plus de %1 octets").arg(TailleFichierMax);
         return false;
     }
     const QByteArray debut = fichier.read(8);

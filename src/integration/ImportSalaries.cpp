@@ -1,9 +1,9 @@
 #include "integration/ImportSalaries.h"
 
 #include "core/FnVeradav.h"
+#include "core/JournalErreurs.h"
 #include "core/Station.h"
 #include "data/Base.h"
-#include "integration/ClasseurExcel.h"
 #include "integration/ConnexionErp.h"
 
 #include <QHash>
@@ -22,6 +22,62 @@ const QString MauvaisFormat = QStringLiteral("Le fichier n'est pas au bon format
 const QString MachinesSAP = QStringLiteral("1,2,3,4,5,6,7,8,9,10");
 const QString MachinesClasseur = QStringLiteral("1,2,3,4,5,6,7,8");
 constexpr int LignesParTransaction = 500;
+// The width of MatriculeSalarie on SQL Server.
+constexpr int MatriculeMax = 50;
+// Rows left out that one run names in the error log; the others are counted.
+constexpr int IgnoreesNommeesMax = 100;
+
+// What the search of an employee found.
+struct Recherche
+{
+    enum Etat { Erreur, Absent, Trouve, BadgePris };
+    Etat etat = Erreur;
+    qint64 noUtilisateur = 0;
+    // BadgePris: the staff number of the user who holds that badge.
+    QString autreMatricule = {};
+};
+
+// The rows an import cannot use: each named in the error log with its row
+// number and why (the first ones of a run), and their count at the end.
+class LignesIgnorees
+{
+public:
+    LignesIgnorees(const JournalErreurs& journal, const QString& contexte, const QString& source)
+        : m_journal(journal)
+        , m_contexte(contexte)
+        , m_source(source)
+    {
+    }
+
+    void ajouter(qint64 ligne, const QString& raison)
+    {
+        if (++m_nombre <= IgnoreesNommeesMax)
+            m_journal.EcrireErreur(m_contexte, QStringLiteral("%1, ligne %2 ignorée : %3").arg(m_source).arg(ligne).arg(raison));
+    }
+
+    void badgePris(qint64 ligne, const QString& matricule, const Recherche& recherche)
+    {
+        ajouter(ligne, QStringLiteral("le badge %1 est celui du matricule %2").arg(matricule, recherche.autreMatricule));
+    }
+
+    void bilan(qint64 lues) const
+    {
+        if (m_nombre > 0)
+            m_journal.EcrireErreur(m_contexte, QStringLiteral("%1 : %2 ligne(s) ignorée(s) sur %3").arg(m_source).arg(m_nombre).arg(lues));
+    }
+
+private:
+    const JournalErreurs& m_journal;
+    QString m_contexte;
+    QString m_source;
+    qint64 m_nombre = 0;
+};
+
+// A value of the source as the error log shows it.
+QString cite(const QString& valeur)
+{
+    return QStringLiteral("« %1 »").arg(valeur.left(40));
+}
 
 } // namespace
 
@@ -36,15 +92,21 @@ public:
         , m_contexte(contexte)
         , m_station(station)
         , m_cherche(base.connexion())
+        , m_badge(base.connexion())
         , m_ajoute(base.connexion())
     {
     }
 
     ~Ecriture() { terminer(); }
 
-    bool preparer(const QString& cle)
+    bool preparer()
     {
-        return verifier(m_cherche.prepare(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs WHERE %1 = ? ORDER BY NoUtilisateur").arg(cle)), m_cherche)
+        return verifier(m_cherche.prepare(QStringLiteral(
+                            "SELECT NoUtilisateur FROM Utilisateurs WHERE MatriculeSalarie = ? ORDER BY NoUtilisateur")),
+                   m_cherche)
+            && verifier(m_badge.prepare(QStringLiteral(
+                            "SELECT NoUtilisateur, MatriculeSalarie FROM Utilisateurs WHERE NoBadge = ? ORDER BY NoUtilisateur")),
+                m_badge)
             && verifier(m_ajoute.prepare(QStringLiteral(
                             "INSERT INTO Utilisateurs (MatriculeSalarie, NoBadge, Nom, Prenom, Langue, Site, Service, Quota, "
                             "TailleChaussure, TailleMain, MachineAutorise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
@@ -96,15 +158,30 @@ public:
         return nouveau;
     }
 
-    // The first user with that key; 0 when none, -1 on failure.
-    qint64 chercher(const QString& valeur)
+    // The employee of that staff number: the first user holding it, else a
+    // user recorded without staff number whose badge is that number (a new
+    // employee's badge is his staff number). Enrolment changes the badge,
+    // never the staff number, so an enrolled employee is found.
+    Recherche chercher(const QString& matricule)
     {
-        m_cherche.bindValue(0, valeur);
+        m_cherche.bindValue(0, matricule);
         if (!verifier(m_cherche.exec(), m_cherche))
-            return -1;
+            return { Recherche::Erreur };
         const qint64 trouve = m_cherche.next() ? m_cherche.value(0).toLongLong() : 0;
         m_cherche.finish();
-        return trouve;
+        if (trouve > 0)
+            return { Recherche::Trouve, trouve };
+        m_badge.bindValue(0, matricule);
+        if (!verifier(m_badge.exec(), m_badge))
+            return { Recherche::Erreur };
+        Recherche resultat { Recherche::Absent };
+        if (m_badge.next()) {
+            const QString autre = m_badge.value(1).toString().trimmed();
+            resultat = autre.isEmpty() ? Recherche { Recherche::Trouve, m_badge.value(0).toLongLong() }
+                                       : Recherche { Recherche::BadgePris, 0, autre };
+        }
+        m_badge.finish();
+        return resultat;
     }
 
     bool ajouter(const QVariantList& valeurs)
@@ -174,6 +251,7 @@ private:
     QString m_contexte;
     const Station& m_station;
     QSqlQuery m_cherche;
+    QSqlQuery m_badge;
     QSqlQuery m_ajoute;
     QHash<QString, Table> m_tables;
     bool m_enTransaction = false;
@@ -244,26 +322,33 @@ bool ImportSalaries::ImportSalarieSAP()
         return true;
 
     Ecriture ecriture(*base, ContexteSAP, m_station);
-    if (!ecriture.preparer(QStringLiteral("MatriculeSalarie"))
+    if (!ecriture.preparer()
         || !ecriture.charger(QStringLiteral("Services"), QStringLiteral("NoService"), QStringLiteral("NomService"))
         || !ecriture.charger(QStringLiteral("Sites"), QStringLiteral("NoSite"), QStringLiteral("NomSite")))
         return false;
+    LignesIgnorees ignorees(m_station.journal(), ContexteSAP, QStringLiteral("misc.EPI_Salaries"));
     qint64 fait = 0;
     for (const QVariantList& s : std::as_const(salaries)) {
         if (m_progression && fait % 100 == 0)
             m_progression(fait, salaries.size());
         ++fait;
         const QString m = matricule(s[0]);
-        if (m.isEmpty())
+        if (m.isEmpty()) {
+            ignorees.ajouter(fait, QStringLiteral("NoMatricule %1 n'est pas un nombre").arg(cite(s[0].toString())));
             continue;
-        const qint64 trouve = ecriture.chercher(m);
-        if (trouve < 0)
+        }
+        const Recherche trouve = ecriture.chercher(m);
+        if (trouve.etat == Recherche::Erreur)
             return false;
+        if (trouve.etat == Recherche::BadgePris) {
+            ignorees.badgePris(fait, m, trouve);
+            continue;
+        }
         const auto service = ecriture.numeroOuAjout(QStringLiteral("Services"), s[5].toString().trimmed());
         if (!service)
             return false;
-        if (trouve > 0) {
-            if (!ecriture.modifier(QStringLiteral("Service = ?, MachineAutorise = ?"), { *service, MachinesSAP }, trouve))
+        if (trouve.etat == Recherche::Trouve) {
+            if (!ecriture.modifier(QStringLiteral("Service = ?, MachineAutorise = ?"), { *service, MachinesSAP }, trouve.noUtilisateur))
                 return false;
             continue;
         }
@@ -277,6 +362,7 @@ bool ImportSalaries::ImportSalarieSAP()
     }
     if (m_progression)
         m_progression(fait, salaries.size());
+    ignorees.bilan(salaries.size());
     return ecriture.terminer();
 }
 
@@ -302,15 +388,20 @@ bool ImportSalaries::importerClasseur(const QString& chemin)
         m_station.journal().EcrireErreur(ContexteClasseur, QStringLiteral("base de données fermée"));
         return false;
     }
+    // The spec's line, then why: a site sees which bound or which column.
+    const auto refuser = [this](const QString& raison) {
+        m_station.journal().EcrireErreur(ContexteClasseur, MauvaisFormat);
+        m_station.journal().EcrireErreur(ContexteClasseur, raison);
+        return false;
+    };
     QList<QStringList> lignes;
     QString raison;
-    if (!ClasseurExcel::lireFeuille(chemin, QStringLiteral("Rapport 1"), lignes, raison)) {
-        m_station.journal().EcrireErreur(ContexteClasseur, MauvaisFormat);
-        return false;
-    }
+    if (!LecteurClasseurIsole(m_station.horloge(), m_lecteur).lireFeuille(chemin, QStringLiteral("Rapport 1"), lignes, raison))
+        return refuser(raison);
     if (lignes.size() < 2)
         return true;
     QList<int> colonnes;
+    QStringList absentes;
     for (const char* nom : { "Matricule", "Nom", "Prénom", "nom_profil" }) {
         const QString attendu = QString::fromUtf8(nom);
         int trouve = -1;
@@ -319,35 +410,46 @@ bool ImportSalaries::importerClasseur(const QString& chemin)
                 trouve = c;
         }
         colonnes << trouve;
+        if (trouve < 0)
+            absentes << attendu;
     }
-    if (colonnes.contains(-1)) {
-        m_station.journal().EcrireErreur(ContexteClasseur, MauvaisFormat);
-        return false;
-    }
+    if (!absentes.isEmpty())
+        return refuser(QStringLiteral("colonnes absentes de la ligne 1 : ") + absentes.join(QStringLiteral(", ")));
 
     Ecriture ecriture(*base, ContexteClasseur, m_station);
-    if (!ecriture.preparer(QStringLiteral("NoBadge"))
+    if (!ecriture.preparer()
         || !ecriture.charger(QStringLiteral("Services"), QStringLiteral("NoService"), QStringLiteral("NomService"))
         || !ecriture.charger(QStringLiteral("ProfileQuota"), QStringLiteral("NoQuota"), QStringLiteral("Profile")))
         return false;
+    // Row i of the table is row i + 1 of the sheet.
+    LignesIgnorees ignorees(m_station.journal(), ContexteClasseur, QStringLiteral("feuille Rapport 1"));
     const qint64 total = lignes.size() - 1;
     qint64 fait = 0;
-    for (qsizetype i = 1; i < lignes.size(); ++i, ++fait) {
+    qsizetype i = 1;
+    for (; i < lignes.size(); ++i, ++fait) {
         if (m_progression && fait % 100 == 0)
             m_progression(fait, total);
         const QStringList& l = lignes[i];
         const QString k = l.value(colonnes[0]).trimmed();
         if (k.isEmpty())
             break;
+        if (k.size() > MatriculeMax) {
+            ignorees.ajouter(i + 1, QStringLiteral("matricule de plus de %1 caractères").arg(MatriculeMax));
+            continue;
+        }
         const QString nomProfil = l.value(colonnes[3]);
         const auto profil = ecriture.numero(QStringLiteral("ProfileQuota"), nomProfil.trimmed());
-        const qint64 trouve = ecriture.chercher(k);
-        if (trouve < 0)
+        const Recherche trouve = ecriture.chercher(k);
+        if (trouve.etat == Recherche::Erreur)
             return false;
-        if (trouve > 0) {
+        if (trouve.etat == Recherche::BadgePris) {
+            ignorees.badgePris(i + 1, k, trouve);
+            continue;
+        }
+        if (trouve.etat == Recherche::Trouve) {
             const bool ok = profil
-                ? ecriture.modifier(QStringLiteral("Quota = ?, MachineAutorise = ?"), { *profil, MachinesClasseur }, trouve)
-                : ecriture.modifier(QStringLiteral("MachineAutorise = ?"), { MachinesClasseur }, trouve);
+                ? ecriture.modifier(QStringLiteral("Quota = ?, MachineAutorise = ?"), { *profil, MachinesClasseur }, trouve.noUtilisateur)
+                : ecriture.modifier(QStringLiteral("MachineAutorise = ?"), { MachinesClasseur }, trouve.noUtilisateur);
             if (!ok)
                 return false;
             continue;
@@ -358,7 +460,14 @@ bool ImportSalaries::importerClasseur(const QString& chemin)
                 profil.value_or(m_station.ProfilIllimite), TailleChaussure, TailleMain, MachinesClasseur }))
             return false;
     }
+    // The first row without staff number ends the import: rows after it
+    // that hold something are not read, and said so.
+    for (qsizetype j = i + 1; j < lignes.size(); ++j) {
+        if (!lignes[j].join(QString()).trimmed().isEmpty())
+            ignorees.ajouter(j + 1, QStringLiteral("après la ligne %1 sans matricule, qui termine l'import").arg(i + 1));
+    }
     if (m_progression)
         m_progression(fait, total);
+    ignorees.bilan(total);
     return ecriture.terminer();
 }

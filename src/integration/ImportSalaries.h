@@ -1,5 +1,7 @@
 #pragma once
 
+#include "integration/LecteurClasseurIsole.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,8 @@ class Station;
 // The employee imports of the server station: the customer's personnel
 // list, from the ERP table misc.EPI_Salaries (ImportSalarieSAP, through the
 // ERP connection of section "Oracle") or from the workbook of section
-// "Import " (ImportSalarieMeridiane, sheet "Rapport 1", .xls or .xlsx).
+// "Import " (ImportSalarieMeridiane, sheet "Rapport 1", .xls or .xlsx, read
+// in a child process: LecteurClasseurIsole).
 // Missing employees are added with default rights, known ones get a few
 // fields refreshed; nobody is deleted.
 //
@@ -32,6 +35,8 @@ public:
     explicit ImportSalaries(Station& station);
 
     void setProgression(Progression progression) { m_progression = std::move(progression); }
+    // The child process that reads the workbook (tests give other programs and limits).
+    void setLecteurClasseur(LecteurClasseurIsole::Reglages reglages) { m_lecteur = std::move(reglages); }
 
     // Each logs its errors under its own name and returns false.
     bool ImportSalarieSAP();
@@ -50,4 +55,5 @@ private:
 
     Station& m_station;
     Progression m_progression;
+    LecteurClasseurIsole::Reglages m_lecteur = LecteurClasseurIsole::Reglages::parDefaut();
 };
