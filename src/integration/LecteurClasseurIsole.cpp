@@ -147,5 +147,6 @@ bool LecteurClasseurIsole::lireFeuille(const QString& chemin, const QString& feu
         erreur = fin(enfant, erreurs);
         return false;
     }
+    reponse += enfant.readAllStandardOutput();
     return EchangeClasseur::decoder(reponse, lignes, erreur);
 }
