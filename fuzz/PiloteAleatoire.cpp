@@ -31,7 +31,7 @@ using Entree = std::vector<uint8_t>;
 const char* const Mots[] = { "STATE_", "STATE_INIT", "Machine", "\t", " ", "\r\n", "\n", "-", "+",
     "0", "9", "2147483647", "99999999999", "Mon Mar  2 09:15:01 2026", "#define ", "\xe9", "\0",
     "[", "]", "=", "\"", "\xef\xbb\xbf", "\xc3\xa9", "<row r=\"", "<c r=\"", "\" t=\"s\">", "<v>", "</v>", "</c>", "<si>",
-    "<t>", "</t>", "<is>", "&#", "XFD", "1048576", "16384" };
+    "<t>", "</t>", "<is>", "&#" };
 
 Entree lire(const std::filesystem::path& chemin)
 {

@@ -8,14 +8,18 @@
 #include "integration/ClasseurExcel.h"
 #include "integration/EchangeClasseur.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace ClasseurFuzz {
 
+// In memory where the system has it: a million inputs are a million writes.
 inline QString fichier(const char* nom)
 {
-    static QTemporaryDir dossier;
+    static QTemporaryDir dossier((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+        + QStringLiteral("/vovizude-fuzz-XXXXXX"));
     return dossier.filePath(QString::fromLatin1(nom));
 }
 

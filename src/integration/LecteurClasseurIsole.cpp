@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -43,9 +44,15 @@ QString programmeVoisin(const QString& nom)
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath() + QLatin1Char('/') + nom;
 }
 
+// The first line that says something (a sanitizer report opens with a rule of "=").
 QString premiereLigne(const QByteArray& texte)
 {
-    return QString::fromUtf8(texte.left(texte.indexOf('\n'))).left(200).trimmed();
+    for (const QByteArray& ligne : texte.split('\n')) {
+        const QString lue = QString::fromUtf8(ligne).trimmed();
+        if (lue.contains(QRegularExpression(QStringLiteral("\\w"))))
+            return lue.left(200);
+    }
+    return {};
 }
 
 QString fin(const QProcess& enfant, const QByteArray& erreurs)

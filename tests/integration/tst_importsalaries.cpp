@@ -415,6 +415,20 @@ private slots:
         QVERIFY2(journal[1].contains(raison), qPrintable(journal[1]));
     }
 
+    // A damaged .xls (made by fuzzing) on which FreeXL 1.0.6 reads out of
+    // bounds: the sanitizer build stops the child there, the plain build's
+    // FreeXL refuses it; either way the import is refused and this process
+    // goes on.
+    void lecteurFreexlEnFaute()
+    {
+        StationImport t;
+        QVERIFY(!ImportSalaries(t.station).importerClasseur(QStringLiteral(VOVIZUDE_SOURCES "/tests/integration/classeurs/freexl-iconv.xls")));
+        QCOMPARE(t.utilisateurs(), AvantImport);
+        const QStringList journal = t.lignesJournal();
+        QCOMPARE(journal.size(), 2);
+        QCOMPARE(journal[0], MauvaisFormat);
+    }
+
     // While the child reads, the station's events are served; a stop ends
     // the child at once.
     void lecteurPendantLeService()
