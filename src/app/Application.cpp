@@ -23,6 +23,7 @@
 #include "demo/PanneauSimulateur.h"
 #include "demo/PreparationDemo.h"
 #include "integration/ClientCurl.h"
+#include "peripherals/FabriqueLecteurBadge.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,8 +54,7 @@ struct Options
         QStringLiteral("Run the station on the demo station folder DIR, created first unless it already holds a station."),
         QStringLiteral("DIR") };
     QCommandLineOption lecteur { QStringLiteral("lecteur"),
-        QStringLiteral("With --demo: the badge reader kind KIND (TypeLecteurBadge): 1 serial reader (default), 2 key reader, "
-                       "5 125 kHz tag reader, 6 contactless reader, 7 motorised card reader."),
+        QStringLiteral("With --demo: the badge reader kind KIND (TypeLecteurBadge, default 1): %1.").arg(FabriqueLecteurBadge::liste()),
         QStringLiteral("KIND"), QStringLiteral("1") };
     QCommandLineOption tactile { QStringLiteral("tactile"),
         QStringLiteral("With --demo: run the demo as a touch-screen station (product list with pictures, fault manual).") };
@@ -214,12 +214,12 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     // The demo's badge reader is driven by the simulator panel.
     std::unique_ptr<LecteurDemo> lecteurDemo;
     if (parser.isSet(options.demo)) {
-        const int type = parser.value(options.lecteur).toInt();
-        if (type < int(TypeLecteur::Serie) || type > int(TypeLecteur::CarteMotorisee)) {
-            erreur(QStringLiteral("--lecteur takes a reader kind from 1 to 7"));
+        const FabriqueLecteurBadge::Genre* genre = LecteurDemo::genreDemande(parser.value(options.lecteur));
+        if (!genre) {
+            erreur(QStringLiteral("--lecteur takes a reader kind: %1").arg(FabriqueLecteurBadge::liste()));
             return 1;
         }
-        lecteurDemo = std::make_unique<LecteurDemo>(static_cast<TypeLecteur>(type));
+        lecteurDemo = std::make_unique<LecteurDemo>(static_cast<TypeLecteur>(genre->numero));
         QString raison;
         if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *lecteurDemo, raison,
                 parser.isSet(options.tactile))) {

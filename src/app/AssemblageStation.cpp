@@ -121,7 +121,7 @@ void AssemblageStation::choisirEcranTactile()
 
 SourceTrames* AssemblageStation::lecteurBadge(TypeLecteur type)
 {
-    if (estLecteurSerie(type))
+    if (FabriqueLecteurBadge::comportement(type).lectureSerie)
         return m_lecteur.get();
     m_lecteurDedie = FabriqueLecteurBadge::creer(m_station, type);
     return m_lecteurDedie.get();

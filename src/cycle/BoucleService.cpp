@@ -13,6 +13,7 @@
 #include "cycle/FormatBadge.h"
 #include "cycle/Identification.h"
 #include "cycle/MenuMaintenance.h"
+#include "peripherals/FabriqueLecteurBadge.h"
 #include "peripherals/SourceTrames.h"
 #include "hardware/Automate.h"
 #include "integration/VerificationReseau.h"
@@ -40,10 +41,7 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     , m_timerLectureCarte(station.horloge().creerMinuterie(this))
     , m_timerEteindreAfficheur(station.horloge().creerMinuterie(this))
 {
-    const TypeLecteur type = typeLecteur();
-    const bool lent = type == TypeLecteur::Cle || type == TypeLecteur::SansContact;
-    const int intervalle = type == TypeLecteur::CarteMotorisee ? IntervalleCarteMs : lent ? IntervalleLentMs : IntervalleMs;
-    m_timerLectureCarte->setInterval(intervalle);
+    m_timerLectureCarte->setInterval(lecteur().intervalleMs);
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
     connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
     connect(m_timerEteindreAfficheur, &Minuterie::tic, this, &BoucleService::TimerEteindreAfficheur_Timer);
@@ -51,9 +49,9 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     m_timerEteindreAfficheur->start();
 }
 
-TypeLecteur BoucleService::typeLecteur() const
+ComportementLecteur BoucleService::lecteur() const
 {
-    return m_station.parametres.TypeLecteurBadge;
+    return FabriqueLecteurBadge::comportement(m_station.parametres.TypeLecteurBadge);
 }
 
 void BoucleService::raz_tpv(int valeur) const
@@ -151,8 +149,7 @@ void BoucleService::tic()
     const bool acceptee = m_services.format && m_services.format->trameAcceptee(trame);
     if (acceptee)
         cycleVente(trame);
-    const TypeLecteur type = typeLecteur();
-    if (estLecteurSerie(type) && m_services.source)
+    if (lecteur().lectureSerie && m_services.source)
         m_services.source->finDeTic();
 }
 
@@ -220,32 +217,23 @@ BoucleService::Suite BoucleService::menage()
 
 QString BoucleService::lireBadge(Suite& suite)
 {
-    SourceTrames* source = m_services.source;
-    switch (typeLecteur()) {
-    case TypeLecteur::Serie:
-    case TypeLecteur::SerieBis:
-        m_station.cycle.SaisieClavier.clear();
-        return source ? source->lireTrame() : QString();
-    case TypeLecteur::Cle: {
-        m_timerLectureCarte->setInterval(IntervalleLentMs);
-        const QString trame = source ? source->lireTrame() : QString();
-        if (trame.isEmpty() || trame == QLatin1String("ERREUR")) {
-            m_station.cycle.DernierBadge.clear();
-            return {};
-        }
-        return trame;
-    }
-    case TypeLecteur::Tag125: {
-        const QString trame = source ? source->lireTrame() : QString();
-        if (!trame.startsWith(QLatin1String("FF")))
-            suite = Suite::FinDuTic;
-        return trame;
-    }
-    case TypeLecteur::SaisieMatricule:
+    const ComportementLecteur comportement = lecteur();
+    if (comportement.saisieMatricule)
         return saisieMatricule(suite);
-    default:
-        return source ? source->lireTrame() : QString();
+    if (comportement.lectureSerie)
+        m_station.cycle.SaisieClavier.clear();
+    const QString lu = m_services.source ? m_services.source->lireTrame() : QString();
+    switch (comportement.sens(lu)) {
+    case ComportementLecteur::Lu::Retire:
+        m_station.cycle.DernierBadge.clear();
+        return {};
+    case ComportementLecteur::Lu::Aucun:
+        suite = Suite::FinDuTic;
+        return {};
+    case ComportementLecteur::Lu::Trame:
+        break;
     }
+    return lu;
 }
 
 QString BoucleService::saisieMatricule(Suite& suite)
@@ -318,13 +306,13 @@ bool BoucleService::attendreConfirmation()
 
 void BoucleService::cycleVente(const QString& trame)
 {
-    const TypeLecteur type = typeLecteur();
+    const ComportementLecteur comportement = lecteur();
     desarmerExtinction();
     if (!m_station.parametres.ResetLecteur)
         raz_tpv(1);
 
     QString badge = trame;
-    if (estLecteurSerie(type) || type == TypeLecteur::Tag125 || type == TypeLecteur::SansContact) {
+    if (comportement.numeroParFormat) {
         badge = m_services.format->ExtraireNoBadge(trame, m_station.journal());
         m_station.AffichezMessage(true, badge, QString());
         m_station.horloge().AttendreSecondes(1.5);
@@ -350,7 +338,7 @@ void BoucleService::cycleVente(const QString& trame)
 
     EtatCycle& cycle = m_station.cycle;
     cycle.SaisieClavier.clear();
-    if (badge == cycle.DernierBadge && type == TypeLecteur::Cle) {
+    if (badge == cycle.DernierBadge && comportement.demandeRetrait) {
         retirerCle();
         return;
     }
@@ -359,7 +347,7 @@ void BoucleService::cycleVente(const QString& trame)
         cycle.DernierEmplacement = 0;
         if (m_services.cycleVente)
             m_services.cycleVente->SelectionProduit(false);
-        if (type != TypeLecteur::SaisieMatricule && m_services.fenetre)
+        if (!comportement.saisieMatricule && m_services.fenetre)
             m_services.fenetre->activerClavierEcran(false);
         return;
     }
@@ -379,9 +367,10 @@ void BoucleService::retirerCle()
 {
     m_station.AffichezMessage(true, QStringLiteral("RETIREZ VOTRE "), QStringLiteral("BADGE !"));
     SourceTrames* source = m_services.source;
+    const ComportementLecteur comportement = lecteur();
     m_station.horloge().attendreQue([&] {
         const QString lu = source ? source->lireTrame() : QString();
-        return lu.isEmpty() || lu == QLatin1String("ERREUR");
+        return lu.isEmpty() || comportement.sens(lu) == ComportementLecteur::Lu::Retire;
     }, AttenteRetraitCleMs);
     m_station.afficherAttente();
     armerExtinction();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TypeLecteur.h"
+#include "peripherals/ComportementLecteur.h"
 
 #include <QObject>
 #include <QString>
@@ -31,6 +32,7 @@ class BoucleService : public QObject
 
 public:
     static constexpr int IntervalleMs = 100;
+    // The poll intervals of the slow readers (the reader table sets them).
     static constexpr int IntervalleLentMs = 500; // key reader, contactless reader
     static constexpr int IntervalleCarteMs = 1000; // motorised card reader
     static constexpr int IntervalleExtinctionMs = 60000;
@@ -101,7 +103,8 @@ private:
     void retirerCle();
     void ouvrirMaintenance();
 
-    TypeLecteur typeLecteur() const;
+    // The behaviour of the configured reader kind.
+    ComportementLecteur lecteur() const;
     void raz_tpv(int valeur) const;
 
     Station& m_station;

@@ -17,6 +17,13 @@ LecteurDemo::LecteurDemo(TypeLecteur type)
 
 LecteurDemo::~LecteurDemo() = default;
 
+const FabriqueLecteurBadge::Genre* LecteurDemo::genreDemande(const QString& option)
+{
+    bool nombre = false;
+    const int numero = option.trimmed().toInt(&nombre);
+    return nombre ? FabriqueLecteurBadge::genre(numero) : nullptr;
+}
+
 QString LecteurDemo::peripherique() const
 {
     if (m_presentateur)

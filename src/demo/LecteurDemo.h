@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TypeLecteur.h"
+#include "peripherals/FabriqueLecteurBadge.h"
 
 #include <QString>
 
@@ -19,6 +20,10 @@ class LecteurDemo
 public:
     explicit LecteurDemo(TypeLecteur type);
     ~LecteurDemo();
+
+    // The reader kind that --lecteur names; null when the text is no kind
+    // of the reader table.
+    static const FabriqueLecteurBadge::Genre* genreDemande(const QString& option);
 
     TypeLecteur type() const { return m_type; }
     // The device the station opens as COM1; empty for the tag readers.

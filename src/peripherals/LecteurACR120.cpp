@@ -11,6 +11,14 @@ const QString ContexteLecture = QStringLiteral("LireTagACR120");
 
 } // namespace
 
+ComportementLecteur LecteurACR120::comportement()
+{
+    ComportementLecteur c;
+    c.intervalleMs = IntervalleMs;
+    c.numeroParFormat = true;
+    return c;
+}
+
 LecteurACR120::LecteurACR120(Station& station)
     : m_station(station)
     , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), ACR120_ABI_VERSION)

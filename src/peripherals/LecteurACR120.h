@@ -1,6 +1,7 @@
 #pragma once
 
 #include "peripherals/BibliothequePlateforme.h"
+#include "peripherals/ComportementLecteur.h"
 #include "peripherals/SourceTrames.h"
 #include "peripherals/abi/acr120.h"
 
@@ -16,12 +17,18 @@ public:
     static constexpr const char* NomFichier = "libacr120.so";
     static inline const QString Ok = QStringLiteral("OK");
 
+    static constexpr int IntervalleMs = 500;
+
     explicit LecteurACR120(Station& station);
     ~LecteurACR120() override;
+
+    // Polled every 500 ms; the badge number is cut out with the badge format.
+    static ComportementLecteur comportement();
 
     // "OK" once a port answers, otherwise the error text of the last port
     // tried (port 7), or the loader's error when the library is unusable.
     QString OuvrirACR120();
+    bool initialiser() { return OuvrirACR120() == Ok; }
     QString LireTagACR120();
     QString lireTrame() override { return LireTagACR120(); }
     // Closes the reader once.

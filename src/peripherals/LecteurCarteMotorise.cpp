@@ -24,6 +24,13 @@ PortSerieLecteur::Reglages reglages()
 
 } // namespace
 
+ComportementLecteur LecteurCarteMotorise::comportement()
+{
+    ComportementLecteur c;
+    c.intervalleMs = IntervalleMs;
+    return c;
+}
+
 LecteurCarteMotorise::LecteurCarteMotorise(Station& station)
     : m_station(station)
     , m_port(station, QStringLiteral("V4KF"), reglages())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peripherals/ComportementLecteur.h"
 #include "peripherals/PortSerieLecteur.h"
 #include "peripherals/SourceTrames.h"
 
@@ -35,7 +36,12 @@ public:
         Autre, // nothing, or anything else
     };
 
+    static constexpr int IntervalleMs = 1000;
+
     explicit LecteurCarteMotorise(Station& station);
+
+    // Polled every second; the card number as read is the badge number.
+    static ComportementLecteur comportement();
 
     // The card number, "NO" after a failed read, empty when no card is in.
     QString lireCarte();

@@ -13,6 +13,17 @@ const QString Erreur = QStringLiteral("ERREUR");
 
 } // namespace
 
+ComportementLecteur LecteurEuroKey::comportement()
+{
+    ComportementLecteur c;
+    c.intervalleMs = IntervalleMs;
+    c.demandeRetrait = true;
+    c.interpreter = [](const QString& lu) {
+        return lu.isEmpty() || lu == Erreur ? ComportementLecteur::Lu::Retire : ComportementLecteur::Lu::Trame;
+    };
+    return c;
+}
+
 LecteurEuroKey::LecteurEuroKey(Station& station)
     : m_port(station, QStringLiteral("LireEuroKey"), PortSerieLecteur::Reglages {})
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peripherals/ComportementLecteur.h"
 #include "peripherals/PortSerieLecteur.h"
 #include "peripherals/SourceTrames.h"
 
@@ -17,7 +18,13 @@ public:
     static constexpr int AttenteMemoireMs = 2000;
     static constexpr int LongueurMemoire = 17;
 
+    static constexpr int IntervalleMs = 500;
+
     explicit LecteurEuroKey(Station& station);
+
+    // Polled every 500 ms; the key number is the badge number; a key left
+    // in must be taken out; no answer or no key means the key is out.
+    static ComportementLecteur comportement();
 
     // The key number, empty when no key is in, "ERREUR" when the reader
     // does not answer.

@@ -22,6 +22,16 @@ QByteArray motDePasse()
 
 } // namespace
 
+ComportementLecteur LecteurTag125::comportement()
+{
+    ComportementLecteur c;
+    c.numeroParFormat = true;
+    c.interpreter = [](const QString& lu) {
+        return lu.startsWith(QLatin1String("FF")) ? ComportementLecteur::Lu::Trame : ComportementLecteur::Lu::Aucun;
+    };
+    return c;
+}
+
 LecteurTag125::LecteurTag125(Station& station)
     : m_station(station)
     , m_bibliotheque(station.dossier(), QLatin1String(NomFichier), T4W_ABI_VERSION)

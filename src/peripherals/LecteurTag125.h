@@ -1,6 +1,7 @@
 #pragma once
 
 #include "peripherals/BibliothequePlateforme.h"
+#include "peripherals/ComportementLecteur.h"
 #include "peripherals/SourceTrames.h"
 #include "peripherals/abi/t4w.h"
 
@@ -22,9 +23,14 @@ public:
     explicit LecteurTag125(Station& station);
     ~LecteurTag125() override;
 
+    // The badge number is cut out with the badge format; a text that does
+    // not begin with "FF" is no tag.
+    static ComportementLecteur comportement();
+
     // Loads the library and sets the reader up; false (and logged) when any
     // step fails.
     bool InitLecteurTag125();
+    bool initialiser() { return InitLecteurTag125(); }
     // The tag's text, empty after a failed read (shown for a second).
     QString LireTag125();
     QString lireTrame() override { return LireTag125(); }

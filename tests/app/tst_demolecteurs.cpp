@@ -1,6 +1,12 @@
+#include "support/ScenarioStation.h"
 #include "support/StationDemo.h"
 
+#include "peripherals/FabriqueLecteurBadge.h"
+
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -40,13 +46,112 @@ struct DemoLecteur : StationDemo
     }
 };
 
+// The reader kinds a text lists as "..., 2 key reader, 3 ...": the numbers
+// that open the list or follow a comma, each with its name.
+QMap<int, QString> genresListes(QString texte)
+{
+    texte.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    texte.remove(QStringLiteral("\\fR")).remove(QStringLiteral("\\fB"));
+    const qsizetype debut = texte.indexOf(QStringLiteral("): "));
+    QMap<int, QString> genres;
+    if (debut < 0)
+        return genres;
+    const QString liste = texte.mid(debut + 3).section(QLatin1Char('.'), 0, 0);
+    for (const QString& element : liste.split(QStringLiteral(", "))) {
+        const qsizetype espace = element.indexOf(QLatin1Char(' '));
+        genres.insert(element.left(espace).toInt(), element.mid(espace + 1).trimmed());
+    }
+    return genres;
+}
+
+// The --lecteur entry of the program's help, from its line to the next option.
+QString aideLecteur(const QString& aide)
+{
+    const qsizetype debut = aide.indexOf(QStringLiteral("--lecteur"));
+    const qsizetype fin = aide.indexOf(QStringLiteral("\n  -"), debut);
+    return debut < 0 ? QString() : aide.mid(debut, fin - debut);
+}
+
+// The --lecteur entry of the manual page.
+QString manuelLecteur(const QString& manuel)
+{
+    const qsizetype debut = manuel.indexOf(QStringLiteral("\\-\\-lecteur"));
+    const qsizetype fin = manuel.indexOf(QStringLiteral(".TP"), debut);
+    return debut < 0 ? QString() : manuel.mid(debut, fin - debut);
+}
+
+QString programme()
+{
+    return qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude");
+}
+
 } // namespace
 
 class TestDemoLecteurs : public QObject
 {
     Q_OBJECT
 
+    QMap<int, QString> m_aide;
+    QMap<int, QString> m_manuel;
+
 private slots:
+    void initTestCase()
+    {
+        QProcess aide;
+        aide.start(programme(), { QStringLiteral("--help") });
+        QVERIFY(aide.waitForFinished(60000));
+        m_aide = genresListes(aideLecteur(QString::fromLocal8Bit(aide.readAllStandardOutput())));
+        QFile manuel(QStringLiteral(VOVIZUDE_SOURCES "/packaging/vovizude.1"));
+        QVERIFY(manuel.open(QIODevice::ReadOnly));
+        m_manuel = genresListes(manuelLecteur(QString::fromUtf8(manuel.readAll())));
+        QVERIFY(!m_aide.isEmpty());
+        QVERIFY(!m_manuel.isEmpty());
+    }
+
+    // The reader table is the one list of kinds: the setting, --lecteur,
+    // its help and the manual page take its kinds and nothing else.
+    void tableDesLecteurs_data()
+    {
+        QTest::addColumn<int>("numero");
+        for (int numero = -1; numero <= 12; ++numero)
+            QTest::addRow("%d", numero) << numero;
+    }
+
+    void tableDesLecteurs()
+    {
+        QFETCH(int, numero);
+        const FabriqueLecteurBadge::Genre* genre = FabriqueLecteurBadge::genre(numero);
+        const QString nom = genre ? QLatin1String(genre->nom) : QString();
+        QCOMPARE(LecteurDemo::genreDemande(QString::number(numero)), genre);
+        QCOMPARE(m_aide.value(numero), nom);
+        QCOMPARE(m_manuel.value(numero), nom);
+
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=%1\n").arg(numero)));
+        QCOMPARE(int(s.station.parametres.TypeLecteurBadge), numero);
+        FabriqueLecteurBadge::creer(s.station, s.station.parametres.TypeLecteurBadge);
+        const bool inconnu = s.lignesJournal().contains(QStringLiteral("LecteurBadge: TypeLecteurBadge=%1 : aucun lecteur de ce type").arg(numero));
+        QCOMPARE(inconnu, !genre);
+    }
+
+    void lecteurInconnuRefuse_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("hors de la table") << QStringLiteral("12");
+        QTest::newRow("pas un nombre") << QStringLiteral("cle");
+    }
+
+    void lecteurInconnuRefuse()
+    {
+        QFETCH(QString, option);
+        QTemporaryDir racine;
+        QProcess station;
+        station.start(programme(), { QStringLiteral("--demo"), racine.filePath(QStringLiteral("demo")), QStringLiteral("--lecteur"), option });
+        QVERIFY(station.waitForFinished(60000));
+        QCOMPARE(station.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(station.readAllStandardError()).contains(QStringLiteral("--lecteur takes a reader kind: ")
+            + FabriqueLecteurBadge::liste()));
+    }
+
     void employeIdentifie_data()
     {
         QTest::addColumn<TypeLecteur>("type");
