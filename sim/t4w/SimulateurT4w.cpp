@@ -13,6 +13,7 @@
 #include "FichiersStation.h"
 #include "peripherals/abi/t4w.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,7 @@ using namespace simulateur;
 const char* const Journal = "t4w.log";
 constexpr int32_t ErreurNonInitialise = 1;
 constexpr int32_t ErreurParametre = 2;
+constexpr int32_t ErreurMotDePasse = 3;
 constexpr int OctetsBloc = 4;
 constexpr int OctetsDonnees = 16;
 
@@ -56,6 +58,18 @@ void donneesTag(uint8_t* octets)
         }
         octets[i] = static_cast<uint8_t>(fort * 16 + faible);
     }
+}
+
+// A tag whose password is set in lecteurs.ini ([Tag125] MotDePasse, 8
+// upper-case hexadecimal digits) is selected only with that password.
+bool motDePasseAccepte(const uint8_t* motDePasse)
+{
+    const std::string attendu = lireIni(cheminStation("lecteurs.ini"), "Tag125", "MotDePasse", "");
+    if (attendu.empty())
+        return true;
+    char donne[9];
+    std::snprintf(donne, sizeof donne, "%02X%02X%02X%02X", motDePasse[0], motDePasse[1], motDePasse[2], motDePasse[3]);
+    return attendu == donne;
 }
 
 } // namespace
@@ -95,6 +109,8 @@ int32_t T4SelectTagPW(const uint8_t* motDePasse, uint8_t* tampon1, uint8_t* tamp
             return ErreurNonInitialise;
         if (!motDePasse || !tampon1 || !tampon2)
             return ErreurParametre;
+        if (!motDePasseAccepte(motDePasse))
+            return ErreurMotDePasse;
         std::memset(tampon1, 0, T4W_TAILLE_TAMPON);
         std::memset(tampon2, 0, T4W_TAILLE_TAMPON);
         g_selectionne = true;

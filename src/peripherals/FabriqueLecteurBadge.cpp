@@ -3,6 +3,7 @@
 #include "core/Station.h"
 #include "peripherals/LecteurACR120.h"
 #include "peripherals/LecteurCarteMotorise.h"
+#include "peripherals/LecteurClavierHid.h"
 #include "peripherals/LecteurEuroKey.h"
 #include "peripherals/LecteurPcsc.h"
 #include "peripherals/LecteurTag125.h"
@@ -36,6 +37,7 @@ constexpr FabriqueLecteurBadge::Genre Table[] = {
     { 6, "contactless reader", &LecteurACR120::comportement, &creerInitialise<LecteurACR120> },
     { 7, "motorised card reader", &LecteurCarteMotorise::comportement, &creerLecteur<LecteurCarteMotorise> },
     { 8, "PC/SC contactless reader", &LecteurPcsc::comportement, &creerInitialise<LecteurPcsc> },
+    { 9, "keyboard-emulation reader", &LecteurClavierHid::comportement, &creerInitialise<LecteurClavierHid> },
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "peripherals/LecteurCarteMotorise.h"
 
+#include "core/Diagnostic.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
 
@@ -85,15 +86,19 @@ QString LecteurCarteMotorise::numeroCarte(const QByteArray& reponseLecture)
 
 QByteArray LecteurCarteMotorise::echanger(const QByteArray& code, int longueur)
 {
-    if (!m_port.ouvrir())
+    if (!m_port.ouvrir()) {
+        noterSilence(true);
         return {};
+    }
     m_port.viderEntree();
     const QByteArray envoi = trame('C' + code);
     // A lone NAK is a whole answer: no need to wait for a second byte.
     const auto accuseComplet = [](const QByteArray& recus) { return recus.size() >= 2 || recus.startsWith(NAK); };
     for (int envois = 1;; ++envois) {
         m_port.envoyer(envoi);
-        const Accuse reponse = accuse(m_port.attendreEtLire(accuseComplet, AttenteMs));
+        const QByteArray recu = m_port.attendreEtLire(accuseComplet, AttenteMs);
+        noterSilence(recu.isEmpty());
+        const Accuse reponse = accuse(recu);
         if (reponse == Accuse::Accepte) {
             m_port.envoyer(paire(DLE, ENQ));
             return m_port.attendreEtLire(longueur, AttenteMs);
@@ -106,6 +111,15 @@ QByteArray LecteurCarteMotorise::echanger(const QByteArray& code, int longueur)
             return {};
         }
     }
+}
+
+void LecteurCarteMotorise::noterSilence(bool silence)
+{
+    if (silence && !m_silencieux)
+        qCInfo(diagPeripheriques) << "motorised card reader: no answer";
+    if (!silence && m_silencieux)
+        m_revenu = true;
+    m_silencieux = silence;
 }
 
 void LecteurCarteMotorise::pause(int ms)
@@ -121,6 +135,7 @@ void LecteurCarteMotorise::initialiser()
     pause(200);
     echanger("N31", LongueurCourte);
     m_initialise = true;
+    m_revenu = false;
 }
 
 bool LecteurCarteMotorise::carteEnPlace()
@@ -132,7 +147,15 @@ QString LecteurCarteMotorise::lireCarte()
 {
     if (!m_initialise)
         initialiser();
-    if (!carteEnPlace())
+    bool enPlace = carteEnPlace();
+    // Back after a power loss (silent, or its port gone): the reader has
+    // forgotten its settings.
+    if (m_revenu) {
+        qCInfo(diagPeripheriques) << "motorised card reader answers again: initialised again";
+        initialiser();
+        enPlace = carteEnPlace();
+    }
+    if (!enPlace)
         return {};
     const QString numero = numeroCarte(echanger("62", LongueurLecture));
     const QString resultat = numero.isEmpty() ? Echec : numero;

@@ -11,8 +11,9 @@ class Station;
 // Each command goes out as DLE STX "C" + code DLE ETX and a check byte; the
 // reader accepts it with DLE ACK (NAK: sent again, three sends at most) and
 // gives its answer after DLE ENQ. A poll initialises the reader the first
-// time, asks whether a card is in, reads it and keeps asking the employee
-// to take the card back until it is out (31 passes at most).
+// time, and again when it answers after a silence or after its port was
+// gone (a power loss), asks whether a card is in, reads it and keeps asking
+// the employee to take the card back until it is out (31 passes at most).
 class LecteurCarteMotorise : public SourceTrames
 {
 public:
@@ -70,8 +71,13 @@ private:
     bool carteEnPlace();
     void retraitCarte(const QString& numero, bool lu);
     void pause(int ms);
+    // Notes whether the reader answered an exchange at all.
+    void noterSilence(bool silence);
 
     Station& m_station;
     PortSerieLecteur m_port;
     bool m_initialise = false;
+    bool m_silencieux = false;
+    // It answered again after a silence: initialised again at the next poll.
+    bool m_revenu = false;
 };

@@ -1,16 +1,19 @@
 #include "peripherals/LecteurTag125.h"
 
+#include "core/FnVeradav.h"
 #include "core/Horloge.h"
 #include "core/Station.h"
+
+#include <QRegularExpression>
 
 namespace {
 
 const QString ContexteInit = QStringLiteral("InitLecteurTag125");
 constexpr int OctetsDonnees = 16;
 
-// The tags' password, put together at run time rather than kept as one
-// constant in the program's data.
-QByteArray motDePasse()
+// The tags' password when the site sets none, put together at run time
+// rather than kept as one constant in the program's data.
+QByteArray motDePasseParDefaut()
 {
     QByteArray octets(4, 0);
     octets[0] = static_cast<char>(0x2C);
@@ -18,6 +21,13 @@ QByteArray motDePasse()
     octets[2] = static_cast<char>(0x41);
     octets[3] = static_cast<char>(0x7E);
     return octets;
+}
+
+// Eight hexadecimal digits; empty for any other text.
+QByteArray motDePasseRegle(const QString& texte)
+{
+    static const QRegularExpression forme(QStringLiteral("^[0-9A-Fa-f]{8}$"));
+    return forme.match(texte).hasMatch() ? QByteArray::fromHex(texte.toLatin1()) : QByteArray();
 }
 
 } // namespace
@@ -57,6 +67,14 @@ bool LecteurTag125::charger()
 
 bool LecteurTag125::InitLecteurTag125()
 {
+    const QString regle = FnVeradav::LireIniString(m_station.cheminIni(), QStringLiteral("Badge"), QStringLiteral("MotDePasseTag125"),
+        QString(), &m_station.journal());
+    m_motDePasse = regle.isEmpty() ? motDePasseParDefaut() : motDePasseRegle(regle);
+    if (m_motDePasse.isEmpty()) {
+        // The value is a secret: not written to the log.
+        m_station.journal().EcrireErreur(ContexteInit, QStringLiteral("MotDePasseTag125 : 8 chiffres hexadécimaux attendus"));
+        return false;
+    }
     if (!charger())
         return false;
     const QByteArray port = "COM" + QByteArray::number(m_station.parametres.PortLecteurBadge) + ':';
@@ -75,11 +93,10 @@ QString LecteurTag125::LireTag125()
 {
     if (!m_initialise)
         return {};
-    const QByteArray motDePasseTag = motDePasse();
     uint8_t tampon1[T4W_TAILLE_TAMPON] = {};
     uint8_t tampon2[T4W_TAILLE_TAMPON] = {};
     uint8_t donnees[T4W_TAILLE_TAMPON] = {};
-    const bool lu = m_T4SelectTagPW(reinterpret_cast<const uint8_t*>(motDePasseTag.constData()), tampon1, tampon2) == 0
+    const bool lu = m_T4SelectTagPW(reinterpret_cast<const uint8_t*>(m_motDePasse.constData()), tampon1, tampon2) == 0
         && m_T4ReadData(0, 4, donnees) == 0;
     if (!lu) {
         m_station.AffichezMessage(true, QStringLiteral("ERREUR LECTURE BADGE"), QString());

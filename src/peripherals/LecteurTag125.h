@@ -11,7 +11,8 @@ class Station;
 
 // The 125 kHz tag reader (reader kind 5) through the library libt4w.so of
 // the station folder, on the serial port "COM" + PortLecteurBadge + ":".
-// A read selects the tag in the field with the tags' password and reads its
+// A read selects the tag in the field with the tags' password (MotDePasseTag125
+// of [Badge], 8 hexadecimal digits; a default when unset) and reads its
 // 16 data bytes; the service loop keeps only texts beginning with "FF".
 class LecteurTag125 : public SourceTrames
 {
@@ -48,6 +49,8 @@ private:
     Station& m_station;
     BibliothequePlateforme m_bibliotheque;
     bool m_initialise = false;
+    // MotDePasseTag125 of [Badge], 4 bytes.
+    QByteArray m_motDePasse;
 
     decltype(&::T4Init) m_T4Init = nullptr;
     decltype(&::T4ConfigurationReset) m_T4ConfigurationReset = nullptr;

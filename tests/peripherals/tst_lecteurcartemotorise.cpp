@@ -157,6 +157,29 @@ private slots:
         QCOMPARE(banc.carte.commandes(), QStringList { QStringLiteral("C11") });
     }
 
+    // Back from a power loss, the reader has lost its settings: it is
+    // initialised again before its card is read.
+    void reinitialiseApresCoupure()
+    {
+        Banc banc;
+        QCOMPARE(banc.lecteur.lireCarte(), QString());
+        banc.carte.setMuet(true);
+        QCOMPARE(banc.lecteur.lireCarte(), QString());
+        QCOMPARE(banc.lecteur.lireCarte(), QString());
+        banc.carte.setMuet(false);
+        banc.carte.insererCarte(QStringLiteral("123456"));
+        banc.carte.retirerApresEtats(1);
+        QCOMPARE(banc.lecteur.lireCarte(), QStringLiteral("123456"));
+        const QStringList init { "C00", "C:61400", "CN31" };
+        QCOMPARE(banc.carte.commandes().mid(0, 7), init + QStringList { "C11", "C11", "C11", "C11" });
+        QCOMPARE(banc.carte.commandes().mid(7, 5), init + QStringList { "C11", "C62" });
+
+        // Answering all along: no initialisation again.
+        const qsizetype avant = banc.carte.commandes().size();
+        banc.lecteur.lireCarte();
+        QVERIFY(!banc.carte.commandes().mid(avant).contains(QStringLiteral("C00")));
+    }
+
     void carteLueEtRetiree()
     {
         Banc banc;

@@ -85,6 +85,54 @@ private slots:
                                     "T4SelectTagPW() = 0", "T4ReadData(0, 4) = 0", "T4DeInit() = 0" }));
     }
 
+    // Each site's tags have their own password: the setting's, or the
+    // default one when the setting is empty.
+    void motDePasse_data()
+    {
+        QTest::addColumn<QString>("reglage");
+        QTest::addColumn<QString>("motDePasseTag");
+        QTest::addColumn<bool>("lu");
+        QTest::newRow("défaut") << QString() << QStringLiteral("2C9A417E") << true;
+        QTest::newRow("réglé") << QStringLiteral("0011aabb") << QStringLiteral("0011AABB") << true;
+        QTest::newRow("défaut, tag d'un autre site") << QString() << QStringLiteral("0011AABB") << false;
+        QTest::newRow("réglé, tag par défaut") << QStringLiteral("0011AABB") << QStringLiteral("2C9A417E") << false;
+    }
+
+    void motDePasse()
+    {
+        QFETCH(QString, reglage);
+        QFETCH(QString, motDePasseTag);
+        QFETCH(bool, lu);
+        Banc banc;
+        banc.station.dossier.ecrireTexte(QStringLiteral("automat.ini"),
+            QStringLiteral("[PortCom]\nPortLecteurBadge=3\n[Badge]\nMotDePasseTag125=") + reglage + QLatin1Char('\n'));
+        QVERIFY(banc.lecteur.InitLecteurTag125());
+        banc.station.dossier.ecrireTexte(QStringLiteral("lecteurs.ini"),
+            QStringLiteral("[Tag125]\nDonnees=FF000A1009AB0F10FFFEC3800B050C7D\nMotDePasse=") + motDePasseTag + QLatin1Char('\n'));
+        QCOMPARE(banc.lecteur.LireTag125(), lu ? QStringLiteral("FF00A1009ABF10FFFEC380B05C7D") : QString());
+        QCOMPARE(banc.station.ecran.aAffiche(QStringLiteral("ERREUR LECTURE BADGE"), QString()), !lu);
+    }
+
+    void motDePasseMalForme_data()
+    {
+        QTest::addColumn<QString>("reglage");
+        QTest::newRow("7 chiffres") << QStringLiteral("2C9A417");
+        QTest::newRow("pas hexadécimal") << QStringLiteral("2C9A417G");
+        QTest::newRow("trop long") << QStringLiteral("2C9A417E00");
+    }
+
+    void motDePasseMalForme()
+    {
+        QFETCH(QString, reglage);
+        Banc banc;
+        banc.station.dossier.ecrireTexte(QStringLiteral("automat.ini"), QStringLiteral("[Badge]\nMotDePasseTag125=") + reglage + QLatin1Char('\n'));
+        QVERIFY(!banc.lecteur.InitLecteurTag125());
+        // The station is out of order, and the secret stays out of the log.
+        const QStringList lignes = banc.station.lignesJournal();
+        QCOMPARE(lignes, QStringList { QStringLiteral("InitLecteurTag125: MotDePasseTag125 : 8 chiffres hexadécimaux attendus") });
+        QVERIFY(banc.appels().isEmpty());
+    }
+
     void champVide()
     {
         // An empty field reads as zeros: a text the service loop leaves alone.
