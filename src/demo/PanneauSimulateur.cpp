@@ -6,6 +6,7 @@
 #include "demo/LecteurDemo.h"
 #include "demo/PresentateurBadges.h"
 #include "maintenance/ModeleMachine.h"
+#include "peripherals/CarteVirtuellePcsc.h"
 #include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/LecteurCartesSimule.h"
 
@@ -36,6 +37,8 @@ QString texteRetrait(TypeLecteur type)
     case TypeLecteur::Tag125:
     case TypeLecteur::SansContact:
         return QStringLiteral("Éloigner le tag");
+    case TypeLecteur::Pcsc:
+        return QStringLiteral("Retirer la carte");
     default:
         return {};
     }
@@ -149,6 +152,13 @@ bool PanneauSimulateur::presenter(const QString& valeur)
         return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("Tag125"), QStringLiteral("Donnees"), valeur);
     case TypeLecteur::SansContact:
         return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("ACR120"), QStringLiteral("Tags"), valeur);
+    case TypeLecteur::Pcsc:
+        if (retrait)
+            m_lecteur.cartePcsc()->retirer();
+        // The demo's badge numbers are the cards' UIDs in hexadecimal.
+        return retrait || m_lecteur.cartePcsc()->presenter(QByteArray::fromHex(valeur.toLatin1()));
+    case TypeLecteur::ClavierHid:
+        return m_lecteur.taper(valeur);
     default:
         return m_lecteur.presentateur() && m_lecteur.presentateur()->presenter(valeur);
     }

@@ -41,7 +41,8 @@ Numeros numeros(TypeLecteur type)
             QStringLiteral("FF10203099") + suite, QStringLiteral("FF10203010") + suite };
     }
     default:
-        // Serial frames and contactless serial numbers carry the demo's own badge numbers.
+        // Serial frames, contactless serial numbers and UIDs, and the keys a
+        // keyboard-emulation reader types carry the demo's own badge numbers.
         return { DonneesDemo::badge(EmployeConnu), DonneesDemo::badge(EmployeAutreArmoire), BadgeNouveau, maintenance,
             DonneesDemo::badge(Visiteur) };
     }
@@ -82,13 +83,17 @@ bool PreparationDemo::preparer(const QString& dossier, const QString& dossierPro
         }
     }
     if (!lecteur.estOuvert()) {
-        erreur = QStringLiteral("no pseudo-terminal for the badge reader: %1").arg(lecteur.erreur());
+        erreur = QStringLiteral("no badge reader for the demo: %1").arg(lecteur.erreur());
         return false;
     }
     const QString ini = station.filePath(QStringLiteral("automat.ini"));
     const bool portEcrit = lecteur.peripherique().isEmpty()
         || FnVeradav::EcrireIniString(ini, QStringLiteral("PortCom"), QStringLiteral("COM1"), lecteur.peripherique());
-    const bool ecrit = portEcrit
+    bool ecrit = portEcrit;
+    const QMap<QString, QString> reglages = lecteur.reglagesBadge();
+    for (auto reglage = reglages.begin(); ecrit && reglage != reglages.end(); ++reglage)
+        ecrit = FnVeradav::EcrireIniString(ini, QStringLiteral("Badge"), reglage.key(), reglage.value());
+    ecrit = ecrit
         && FnVeradav::EcrireIniString(ini, QStringLiteral("PortCom"), QStringLiteral("PortLecteurBadge"), QStringLiteral("1"))
         && FnVeradav::EcrireIniString(ini, QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge"),
             QString::number(int(lecteur.type())))

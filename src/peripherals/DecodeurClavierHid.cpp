@@ -1,9 +1,8 @@
 #include "peripherals/DecodeurClavierHid.h"
 
-#include <QtGlobal>
-
 #include <linux/input.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -22,8 +21,8 @@ constexpr int ChiffresPave[] = { KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4, KE
 int64_t tempsUs(const input_event& e)
 {
     constexpr int64_t SecondesMax = int64_t(1) << 40;
-    const int64_t secondes = qBound<int64_t>(-SecondesMax, e.time.tv_sec, SecondesMax);
-    return secondes * 1000000 + qBound<int64_t>(0, e.time.tv_usec, 999999);
+    const int64_t secondes = std::clamp<int64_t>(e.time.tv_sec, -SecondesMax, SecondesMax);
+    return secondes * 1000000 + std::clamp<int64_t>(e.time.tv_usec, 0, 999999);
 }
 
 } // namespace
@@ -50,6 +49,33 @@ QByteArray DecodeurClavierHid::evenement(int64_t tempsUs, uint16_t type, uint16_
     return QByteArray(reinterpret_cast<const char*>(&e), sizeof e);
 }
 
+QByteArray DecodeurClavierHid::frappes(const QString& texte, int64_t depuisUs, int64_t ecartUs)
+{
+    QByteArray octets;
+    int64_t temps = depuisUs;
+    for (const QChar c : texte) {
+        const uint16_t code = uint16_t(codeTouche(c));
+        octets += evenement(temps, EV_KEY, code, ValeurAppui);
+        octets += evenement(temps + 1000, EV_KEY, code, 0);
+        octets += evenement(temps + 1000, EV_SYN, SYN_REPORT, 0);
+        temps += ecartUs;
+    }
+    return octets;
+}
+
+int DecodeurClavierHid::codeTouche(QChar caractere)
+{
+    if (caractere == QLatin1Char('\n'))
+        return KEY_ENTER;
+    if (caractere == QLatin1Char('\t'))
+        return KEY_TAB;
+    if (caractere >= QLatin1Char('0') && caractere <= QLatin1Char('9'))
+        return Chiffres[caractere.unicode() - u'0'];
+    if (caractere >= QLatin1Char('A') && caractere <= QLatin1Char('Z'))
+        return Lettres[caractere.unicode() - u'A'];
+    return 0;
+}
+
 QChar DecodeurClavierHid::caractere(int code)
 {
     for (int i = 0; i < 10; ++i) {
@@ -73,13 +99,13 @@ QStringList DecodeurClavierHid::ajouter(const QByteArray& octets)
         input_event e;
         std::memcpy(&e, m_reste.constData() + position, sizeof e);
         if (e.type == EV_KEY && e.value == ValeurAppui)
-            touche(tempsUs(e), e.code, badges);
+            appui(tempsUs(e), e.code, badges);
     }
     m_reste.remove(0, position);
     return badges;
 }
 
-void DecodeurClavierHid::touche(int64_t tempsUs, int code, QStringList& badges)
+void DecodeurClavierHid::appui(int64_t tempsUs, int code, QStringList& badges)
 {
     // Time stamps come from outside: a gap that overflows or runs backwards
     // is as good as a long one.

@@ -24,8 +24,12 @@ public:
 
     // The size of one event record on this machine.
     static int tailleEvenement();
-    // One key press record, as the kernel writes it (for the tests and the demo).
+    // One event record, as the kernel writes it.
     static QByteArray evenement(int64_t tempsUs, uint16_t type, uint16_t code, int32_t valeur);
+    // The events of typing a text, as a reader does (for the demo and the
+    // tests): a press and a release per character, `ecartUs` apart from
+    // `depuisUs`; '\n' is Enter and '\t' Tab.
+    static QByteArray frappes(const QString& texte, int64_t depuisUs, int64_t ecartUs);
 
     // Takes the next bytes of the device (records may be cut anywhere) and
     // gives the badges they complete, in order.
@@ -33,9 +37,11 @@ public:
 
     // The character of a digit or letter key (upper case), null for others.
     static QChar caractere(int code);
+    // The key of a character (digits of the top row), 0 for none.
+    static int codeTouche(QChar caractere);
 
 private:
-    void touche(int64_t tempsUs, int code, QStringList& badges);
+    void appui(int64_t tempsUs, int code, QStringList& badges);
 
     int m_toucheFin;
     int64_t m_ecartMaxUs;

@@ -58,6 +58,11 @@ PcscdPrive::PcscdPrive()
 {
     m_processus.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_processus, &QProcess::readyRead, [this] { m_journal += m_processus.readAll(); });
+    orienterClients();
+}
+
+void PcscdPrive::orienterClients()
+{
     qputenv("PCSCLITE_CSOCK_NAME", (dossierSocket() + QStringLiteral("/pcscd.comm")).toLocal8Bit());
 }
 
@@ -106,8 +111,12 @@ bool PcscdPrive::demarrer(QString& erreur)
     m_journal.clear();
     // The private /run/pcscd is our socket folder, seen from outside.
     const QString script = QStringLiteral("mkdir -p /run/pcscd && mount --bind \"$1\" /run/pcscd && exec pcscd -f -c \"$2\"");
-    m_processus.start(QStringLiteral("unshare"), { QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-        QStringLiteral("sh"), socket, m_configuration.path() });
+    // A user other than root mounts in a user namespace of its own.
+    QStringList arguments { QStringLiteral("--mount") };
+    if (::geteuid() != 0)
+        arguments.prepend(QStringLiteral("--map-root-user"));
+    arguments << QStringLiteral("sh") << QStringLiteral("-c") << script << QStringLiteral("sh") << socket << m_configuration.path();
+    m_processus.start(QStringLiteral("unshare"), arguments);
     const QDeadlineTimer echeance(AttenteMs);
     while (!echeance.hasExpired() && m_processus.state() != QProcess::NotRunning) {
         if (QFileInfo::exists(socket + QStringLiteral("/pcscd.comm")) && lecteursPrets())

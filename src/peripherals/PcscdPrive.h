@@ -23,6 +23,11 @@ public:
     PcscdPrive();
     ~PcscdPrive();
 
+    // Points the PC/SC clients of this process at the daemons of this class
+    // (done by the constructor too): needed before the process's first
+    // PC/SC call, which fixes the socket path for good.
+    static void orienterClients();
+
     // Why pcscd or the vpcd driver cannot be run here; empty when they can.
     static QString absent();
 

@@ -2,6 +2,7 @@
 #include "support/StationDemo.h"
 
 #include "peripherals/FabriqueLecteurBadge.h"
+#include "peripherals/PcscdPrive.h"
 
 #include <QFile>
 #include <QProcess>
@@ -97,6 +98,7 @@ class TestDemoLecteurs : public QObject
 private slots:
     void initTestCase()
     {
+        PcscdPrive::orienterClients();
         QProcess aide;
         aide.start(programme(), { QStringLiteral("--help") });
         QVERIFY(aide.waitForFinished(60000));
@@ -158,12 +160,17 @@ private slots:
         QTest::addColumn<QString>("retrait");
         QTest::newRow("lecteur de clés") << TypeLecteur::Cle << QStringLiteral("Retirer la clé");
         QTest::newRow("lecteur de cartes motorisé") << TypeLecteur::CarteMotorisee << QStringLiteral("Reprendre la carte");
+        QTest::newRow("lecteur PC/SC") << TypeLecteur::Pcsc << QStringLiteral("Retirer la carte");
+        // Nothing to take back from a reader that types the badge.
+        QTest::newRow("lecteur émulant un clavier") << TypeLecteur::ClavierHid << QString();
     }
 
     void employeIdentifie()
     {
         QFETCH(TypeLecteur, type);
         QFETCH(QString, retrait);
+        if (type == TypeLecteur::Pcsc && !PcscdPrive::absent().isEmpty())
+            QSKIP(qPrintable(PcscdPrive::absent()));
         DemoLecteur demo(type);
         QString raison;
         QVERIFY2(demo.demarrer(raison), qPrintable(raison));
@@ -183,7 +190,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return invite; }, 30000));
         QCOMPARE(demo.station->UtilisateurCourant.MatriculeSalarie, QStringLiteral("20001"));
         QCOMPARE(demo.station->cycle.DernierBadge, PreparationDemo::badges(type).value(0).second);
-        QVERIFY(demo.cliquer(retrait));
+        if (!retrait.isEmpty())
+            QVERIFY(demo.cliquer(retrait));
         QVERIFY(QTest::qWaitFor([&] { return demo.auRepos(); }, 30000));
     }
 };

@@ -171,8 +171,10 @@ private slots:
         banc.carte.retirerApresEtats(1);
         QCOMPARE(banc.lecteur.lireCarte(), QStringLiteral("123456"));
         const QStringList init { "C00", "C:61400", "CN31" };
-        QCOMPARE(banc.carte.commandes().mid(0, 7), init + QStringList { "C11", "C11", "C11", "C11" });
-        QCOMPARE(banc.carte.commandes().mid(7, 5), init + QStringList { "C11", "C62" });
+        const QStringList avantRetour = init + QStringList { "C11", "C11", "C11", "C11" };
+        const QStringList apresRetour = init + QStringList { "C11", "C62" };
+        QCOMPARE(banc.carte.commandes().mid(0, 7), avantRetour);
+        QCOMPARE(banc.carte.commandes().mid(7, 5), apresRetour);
 
         // Answering all along: no initialisation again.
         const qsizetype avant = banc.carte.commandes().size();

@@ -19,28 +19,9 @@ namespace {
 
 constexpr int64_t Depart = 1700000000LL * 1000000;
 
-// The key presses of a text: one press and one release per character,
-// `ecartUs` apart, from `depuisUs`; '\n' is Enter, '\t' Tab.
 QByteArray frappes(const QString& texte, int64_t depuisUs = Depart, int64_t ecartUs = 8000)
 {
-    QByteArray octets;
-    int64_t temps = depuisUs;
-    for (const QChar c : texte) {
-        int code = 0;
-        if (c == QLatin1Char('\n'))
-            code = KEY_ENTER;
-        else if (c == QLatin1Char('\t'))
-            code = KEY_TAB;
-        for (int k = 0; k <= KEY_MAX && code == 0; ++k) {
-            if (DecodeurClavierHid::caractere(k) == c && (k < KEY_KP7 || k > KEY_KPDOT))
-                code = k;
-        }
-        octets += DecodeurClavierHid::evenement(temps, EV_KEY, uint16_t(code), 1);
-        octets += DecodeurClavierHid::evenement(temps + 1000, EV_KEY, uint16_t(code), 0);
-        octets += DecodeurClavierHid::evenement(temps + 1000, EV_SYN, SYN_REPORT, 0);
-        temps += ecartUs;
-    }
-    return octets;
+    return DecodeurClavierHid::frappes(texte, depuisUs, ecartUs);
 }
 
 // A FIFO standing for an input device, with its writer.
