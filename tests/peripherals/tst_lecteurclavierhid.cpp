@@ -1,3 +1,4 @@
+#include "support/AttendreTrame.h"
 #include "support/StationPeripherique.h"
 
 #include "core/HorlogeSysteme.h"
@@ -61,18 +62,7 @@ struct Banc
     {
     }
 
-    QString attendreBadge(int ms = 3000)
-    {
-        QElapsedTimer chrono;
-        chrono.start();
-        while (chrono.elapsed() < ms) {
-            const QString badge = lecteur.lireTrame();
-            if (!badge.isEmpty())
-                return badge;
-            QTest::qWait(20);
-        }
-        return {};
-    }
+    QString attendreBadge(int ms = 3000) { return attendreTrame(lecteur, ms); }
 
     StationPeripherique<HorlogeSysteme> station;
     LecteurClavierHid lecteur;

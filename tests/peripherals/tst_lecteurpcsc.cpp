@@ -1,3 +1,4 @@
+#include "support/AttendreTrame.h"
 #include "support/StationPeripherique.h"
 
 #include "core/HorlogeSysteme.h"
@@ -25,18 +26,7 @@ struct Banc
     }
 
     // The next number the reader gives within `ms`, empty if none.
-    QString attendreNumero(int ms = 5000)
-    {
-        QElapsedTimer chrono;
-        chrono.start();
-        while (chrono.elapsed() < ms) {
-            const QString numero = lecteur.lireTrame();
-            if (!numero.isEmpty())
-                return numero;
-            QTest::qWait(20);
-        }
-        return {};
-    }
+    QString attendreNumero(int ms = 5000) { return attendreTrame(lecteur, ms); }
 
     int lignesJournal(const QString& debut) const
     {
