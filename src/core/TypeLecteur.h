@@ -12,8 +12,6 @@ enum class TypeLecteur : int
     Tag125 = 5, // 125 kHz tag reader (libt4w.so)
     SansContact = 6, // contactless reader (libacr120.so)
     CarteMotorisee = 7, // motorised card reader on the serial port
-    Pcsc = 8, // contactless reader through pcscd
-    ClavierHid = 9, // keyboard-emulation reader on an input device
 };
 
 // Readers whose frames the service loop reads from the serial port itself.

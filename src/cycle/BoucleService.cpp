@@ -41,7 +41,7 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     , m_timerLectureCarte(station.horloge().creerMinuterie(this))
     , m_timerEteindreAfficheur(station.horloge().creerMinuterie(this))
 {
-    m_timerLectureCarte->setInterval(lecteur().intervalleMs);
+    m_timerLectureCarte->setInterval(FabriqueLecteurBadge::comportement(typeLecteur()).intervalleMs);
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
     connect(m_timerLectureCarte, &Minuterie::tic, this, &BoucleService::TimerLectureCarte_Timer);
     connect(m_timerEteindreAfficheur, &Minuterie::tic, this, &BoucleService::TimerEteindreAfficheur_Timer);
@@ -49,9 +49,9 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     m_timerEteindreAfficheur->start();
 }
 
-ComportementLecteur BoucleService::lecteur() const
+TypeLecteur BoucleService::typeLecteur() const
 {
-    return FabriqueLecteurBadge::comportement(m_station.parametres.TypeLecteurBadge);
+    return m_station.parametres.TypeLecteurBadge;
 }
 
 void BoucleService::raz_tpv(int valeur) const
@@ -149,7 +149,7 @@ void BoucleService::tic()
     const bool acceptee = m_services.format && m_services.format->trameAcceptee(trame);
     if (acceptee)
         cycleVente(trame);
-    if (lecteur().lectureSerie && m_services.source)
+    if (FabriqueLecteurBadge::comportement(typeLecteur()).lectureSerie && m_services.source)
         m_services.source->finDeTic();
 }
 
@@ -217,7 +217,7 @@ BoucleService::Suite BoucleService::menage()
 
 QString BoucleService::lireBadge(Suite& suite)
 {
-    const ComportementLecteur comportement = lecteur();
+    const ComportementLecteur comportement = FabriqueLecteurBadge::comportement(typeLecteur());
     if (comportement.saisieMatricule)
         return saisieMatricule(suite);
     if (comportement.lectureSerie)
@@ -306,7 +306,7 @@ bool BoucleService::attendreConfirmation()
 
 void BoucleService::cycleVente(const QString& trame)
 {
-    const ComportementLecteur comportement = lecteur();
+    const ComportementLecteur comportement = FabriqueLecteurBadge::comportement(typeLecteur());
     desarmerExtinction();
     if (!m_station.parametres.ResetLecteur)
         raz_tpv(1);
@@ -367,7 +367,7 @@ void BoucleService::retirerCle()
 {
     m_station.AffichezMessage(true, QStringLiteral("RETIREZ VOTRE "), QStringLiteral("BADGE !"));
     SourceTrames* source = m_services.source;
-    const ComportementLecteur comportement = lecteur();
+    const ComportementLecteur comportement = FabriqueLecteurBadge::comportement(typeLecteur());
     m_station.horloge().attendreQue([&] {
         const QString lu = source ? source->lireTrame() : QString();
         return lu.isEmpty() || comportement.sens(lu) == ComportementLecteur::Lu::Retire;

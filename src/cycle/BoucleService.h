@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/TypeLecteur.h"
-#include "peripherals/ComportementLecteur.h"
 
 #include <QObject>
 #include <QString>
@@ -32,7 +31,6 @@ class BoucleService : public QObject
 
 public:
     static constexpr int IntervalleMs = 100;
-    // The poll intervals of the slow readers (the reader table sets them).
     static constexpr int IntervalleLentMs = 500; // key reader, contactless reader
     static constexpr int IntervalleCarteMs = 1000; // motorised card reader
     static constexpr int IntervalleExtinctionMs = 60000;
@@ -103,8 +101,7 @@ private:
     void retirerCle();
     void ouvrirMaintenance();
 
-    // The behaviour of the configured reader kind.
-    ComportementLecteur lecteur() const;
+    TypeLecteur typeLecteur() const;
     void raz_tpv(int valeur) const;
 
     Station& m_station;

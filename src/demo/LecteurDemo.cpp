@@ -4,6 +4,8 @@
 #include "peripherals/CarteVirtuellePcsc.h"
 #include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/DecodeurClavierHid.h"
+#include "peripherals/LecteurClavierHid.h"
+#include "peripherals/LecteurPcsc.h"
 #include "peripherals/LecteurCartesSimule.h"
 #include "peripherals/PcscdPrive.h"
 
@@ -33,11 +35,11 @@ LecteurDemo::LecteurDemo(TypeLecteur type)
         m_cle = std::make_unique<CleEuroKeySimulee>();
     } else if (type == TypeLecteur::CarteMotorisee) {
         m_cartes = std::make_unique<LecteurCartesSimule>();
-    } else if (type == TypeLecteur::Pcsc) {
+    } else if (type == LecteurPcsc::Type) {
         m_pcscd = std::make_unique<PcscdPrive>();
         if (m_pcscd->demarrer(m_erreur))
             m_cartePcsc = std::make_unique<CarteVirtuellePcsc>(m_pcscd->port());
-    } else if (type == TypeLecteur::ClavierHid) {
+    } else if (type == LecteurClavierHid::Type) {
         m_fifo = m_dossierFifo.filePath(QStringLiteral("lecteur-badges"));
         if (!m_dossierFifo.isValid() || ::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) != 0)
             m_erreur = QStringLiteral("cannot make the FIFO of the keyboard-emulation reader: ") + QString::fromLocal8Bit(std::strerror(errno));

@@ -9,6 +9,8 @@
 #include "peripherals/CarteVirtuellePcsc.h"
 #include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/LecteurCartesSimule.h"
+#include "peripherals/LecteurClavierHid.h"
+#include "peripherals/LecteurPcsc.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +39,7 @@ QString texteRetrait(TypeLecteur type)
     case TypeLecteur::Tag125:
     case TypeLecteur::SansContact:
         return QStringLiteral("Éloigner le tag");
-    case TypeLecteur::Pcsc:
+    case LecteurPcsc::Type:
         return QStringLiteral("Retirer la carte");
     default:
         return {};
@@ -152,12 +154,12 @@ bool PanneauSimulateur::presenter(const QString& valeur)
         return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("Tag125"), QStringLiteral("Donnees"), valeur);
     case TypeLecteur::SansContact:
         return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("ACR120"), QStringLiteral("Tags"), valeur);
-    case TypeLecteur::Pcsc:
+    case LecteurPcsc::Type:
         if (retrait)
             m_lecteur.cartePcsc()->retirer();
         // The demo's badge numbers are the cards' UIDs in hexadecimal.
         return retrait || m_lecteur.cartePcsc()->presenter(QByteArray::fromHex(valeur.toLatin1()));
-    case TypeLecteur::ClavierHid:
+    case LecteurClavierHid::Type:
         return m_lecteur.taper(valeur);
     default:
         return m_lecteur.presentateur() && m_lecteur.presentateur()->presenter(valeur);

@@ -36,8 +36,8 @@ constexpr FabriqueLecteurBadge::Genre Table[] = {
     { 5, "125 kHz tag reader", &LecteurTag125::comportement, &creerInitialise<LecteurTag125> },
     { 6, "contactless reader", &LecteurACR120::comportement, &creerInitialise<LecteurACR120> },
     { 7, "motorised card reader", &LecteurCarteMotorise::comportement, &creerLecteur<LecteurCarteMotorise> },
-    { 8, "PC/SC contactless reader", &LecteurPcsc::comportement, &creerInitialise<LecteurPcsc> },
-    { 9, "keyboard-emulation reader", &LecteurClavierHid::comportement, &creerInitialise<LecteurClavierHid> },
+    { int(LecteurPcsc::Type), "PC/SC contactless reader", &LecteurPcsc::comportement, &creerInitialise<LecteurPcsc> },
+    { int(LecteurClavierHid::Type), "keyboard-emulation reader", &LecteurClavierHid::comportement, &creerInitialise<LecteurClavierHid> },
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TypeLecteur.h"
 #include "peripherals/ComportementLecteur.h"
 #include "peripherals/DecodeurClavierHid.h"
 #include "peripherals/SourceTrames.h"
@@ -22,6 +23,7 @@ class Station;
 class LecteurClavierHid : public SourceTrames
 {
 public:
+    static constexpr TypeLecteur Type = static_cast<TypeLecteur>(9);
     static constexpr int NouvelEssaiMs = 1000;
 
     explicit LecteurClavierHid(Station& station);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TypeLecteur.h"
 #include "peripherals/ComportementLecteur.h"
 #include "peripherals/NumeroUid.h"
 #include "peripherals/SourceTrames.h"
@@ -31,6 +32,7 @@ class Station;
 class LecteurPcsc : public SourceTrames
 {
 public:
+    static constexpr TypeLecteur Type = static_cast<TypeLecteur>(8);
     static constexpr int AttenteEtatMs = 500;
     static constexpr int NouvelEssaiMs = 500;
 

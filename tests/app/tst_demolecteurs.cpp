@@ -2,6 +2,8 @@
 #include "support/StationDemo.h"
 
 #include "peripherals/FabriqueLecteurBadge.h"
+#include "peripherals/LecteurClavierHid.h"
+#include "peripherals/LecteurPcsc.h"
 #include "peripherals/PcscdPrive.h"
 
 #include <QFile>
@@ -51,6 +53,8 @@ struct DemoLecteur : StationDemo
 // that open the list or follow a comma, each with its name.
 QMap<int, QString> genresListes(QString texte)
 {
+    // The help wraps its lines at blanks, and after a hyphen or a slash.
+    texte.replace(QRegularExpression(QStringLiteral("([-/])\\n\\s*")), QStringLiteral("\\1"));
     texte.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
     texte.remove(QStringLiteral("\\fR")).remove(QStringLiteral("\\fB"));
     const qsizetype debut = texte.indexOf(QStringLiteral("): "));
@@ -160,16 +164,16 @@ private slots:
         QTest::addColumn<QString>("retrait");
         QTest::newRow("lecteur de clés") << TypeLecteur::Cle << QStringLiteral("Retirer la clé");
         QTest::newRow("lecteur de cartes motorisé") << TypeLecteur::CarteMotorisee << QStringLiteral("Reprendre la carte");
-        QTest::newRow("lecteur PC/SC") << TypeLecteur::Pcsc << QStringLiteral("Retirer la carte");
+        QTest::newRow("lecteur PC/SC") << LecteurPcsc::Type << QStringLiteral("Retirer la carte");
         // Nothing to take back from a reader that types the badge.
-        QTest::newRow("lecteur émulant un clavier") << TypeLecteur::ClavierHid << QString();
+        QTest::newRow("lecteur émulant un clavier") << LecteurClavierHid::Type << QString();
     }
 
     void employeIdentifie()
     {
         QFETCH(TypeLecteur, type);
         QFETCH(QString, retrait);
-        if (type == TypeLecteur::Pcsc && !PcscdPrive::absent().isEmpty())
+        if (type == LecteurPcsc::Type && !PcscdPrive::absent().isEmpty())
             QSKIP(qPrintable(PcscdPrive::absent()));
         DemoLecteur demo(type);
         QString raison;
