@@ -124,6 +124,8 @@ void LecteurPcsc::libererContexte()
     m_contexteValide = false;
     // A new daemon counts its events afresh.
     m_etats.clear();
+    for (auto& [nom, carte] : m_cartes)
+        carte.compteurConnu = false;
 }
 
 bool LecteurPcsc::lecteurs(std::vector<std::string>& noms, long& code)
@@ -187,14 +189,8 @@ void LecteurPcsc::surveiller()
         for (size_t i = 0; i < noms.size(); ++i) {
             const DWORD etat = etats[i].dwEventState;
             m_etats[noms[i]] = etat & ~SCARD_STATE_CHANGED;
-            if (!(etat & SCARD_STATE_PRESENT)) {
-                m_lues[noms[i]] = false;
+            if (!nouvelleCarte(m_cartes[noms[i]], etat))
                 continue;
-            }
-            // One read per presentation: the card stays read until it is taken away.
-            if ((etat & SCARD_STATE_MUTE) || m_lues[noms[i]])
-                continue;
-            m_lues[noms[i]] = true;
             const QByteArray uid = lireUid(noms[i]);
             if (uid.isEmpty())
                 continue;
@@ -202,6 +198,24 @@ void LecteurPcsc::surveiller()
             m_numeros.push_back(NumeroUid::texte(uid, m_forme));
         }
     }
+}
+
+// One read per presentation: a card stays read until it is taken away.
+bool LecteurPcsc::nouvelleCarte(Carte& carte, unsigned long etat)
+{
+    // The upper half of the state counts the reader's card events.
+    const unsigned long compteur = etat >> 16;
+    const bool autre = carte.compteurConnu && compteur != carte.compteur;
+    carte.compteur = compteur;
+    carte.compteurConnu = true;
+    if (!(etat & SCARD_STATE_PRESENT)) {
+        carte.lue = false;
+        return false;
+    }
+    if ((etat & SCARD_STATE_MUTE) || (carte.lue && !autre))
+        return false;
+    carte.lue = true;
+    return true;
 }
 
 QByteArray LecteurPcsc::lireUid(const std::string& lecteur)

@@ -50,12 +50,24 @@ public:
     void fermer() override;
 
 private:
+    // What the thread knows of a reader's card: read or not, and the
+    // reader's count of card events when it was seen (a card taken away and
+    // another put on between two looks changes the count only). A new
+    // daemon counts afresh: its first count is taken as it is.
+    struct Carte
+    {
+        bool lue = false;
+        bool compteurConnu = false;
+        unsigned long compteur = 0;
+    };
+
     void surveiller();
     bool etablirContexte();
     void libererContexte();
     // The readers of the context that match the setting; false and the
     // reason when there is none (or the daemon is gone).
     bool lecteurs(std::vector<std::string>& noms, long& code);
+    static bool nouvelleCarte(Carte& carte, unsigned long etat);
     QByteArray lireUid(const std::string& lecteur);
     void perdu(const QString& raison);
     void retrouve();
@@ -74,9 +86,8 @@ private:
     bool m_contexteValide = false;
     std::deque<QString> m_messages;
     std::deque<QString> m_numeros;
-    // Known only to the thread: the readers whose card was read and not yet
-    // taken away, and whether the reader is lost.
+    // Known only to the thread, with whether the reader is lost.
     std::map<std::string, unsigned long> m_etats;
-    std::map<std::string, bool> m_lues;
+    std::map<std::string, Carte> m_cartes;
     bool m_perdu = false;
 };

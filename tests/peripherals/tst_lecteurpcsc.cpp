@@ -8,6 +8,8 @@
 #include "peripherals/PcscdPrive.h"
 
 #include <QElapsedTimer>
+
+#include <PCSC/winscard.h>
 #include <QTest>
 
 #include <memory>
@@ -40,6 +42,27 @@ struct Banc
     LecteurPcsc lecteur;
 };
 
+// Waits until pcscd sees no card on the first virtual reader.
+bool lecteurVide()
+{
+    SCARDCONTEXT contexte = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &contexte) != SCARD_S_SUCCESS)
+        return false;
+    SCARD_READERSTATE etat {};
+    etat.szReader = "Virtual PCD 00 00";
+    etat.dwCurrentState = SCARD_STATE_UNAWARE;
+    QElapsedTimer chrono;
+    chrono.start();
+    bool vide = false;
+    while (!vide && chrono.elapsed() < 5000) {
+        SCardGetStatusChange(contexte, 100, &etat, 1);
+        vide = etat.dwEventState & SCARD_STATE_EMPTY;
+        etat.dwCurrentState = etat.dwEventState & ~SCARD_STATE_CHANGED;
+    }
+    SCardReleaseContext(contexte);
+    return vide;
+}
+
 } // namespace
 
 class TestLecteurPcsc : public QObject
@@ -66,11 +89,13 @@ private slots:
         m_carte = std::make_unique<CarteVirtuellePcsc>(m_pcscd->port());
     }
 
+    // Each test begins with a running daemon and an empty reader.
     void cleanup()
     {
         m_carte->retirer();
         if (!m_pcscd->enMarche())
             demarrerPcscd();
+        QVERIFY(lecteurVide());
     }
 
     void formesDuNumero_data()
