@@ -31,6 +31,9 @@ const QString FichierLecteurs = QStringLiteral("lecteurs.ini");
 
 QString texteRetrait(TypeLecteur type)
 {
+    // A keyboard-emulation reader keeps nothing: its badges are typed.
+    if (type == LecteurPcsc::Type)
+        return QStringLiteral("Retirer la carte");
     switch (type) {
     case TypeLecteur::Cle:
         return QStringLiteral("Retirer la clé");
@@ -39,8 +42,6 @@ QString texteRetrait(TypeLecteur type)
     case TypeLecteur::Tag125:
     case TypeLecteur::SansContact:
         return QStringLiteral("Éloigner le tag");
-    case LecteurPcsc::Type:
-        return QStringLiteral("Retirer la carte");
     default:
         return {};
     }
@@ -143,6 +144,10 @@ QWidget* PanneauSimulateur::construireBadges(const QList<Badge>& badges)
 bool PanneauSimulateur::presenter(const QString& valeur)
 {
     const bool retrait = valeur.isEmpty();
+    if (m_lecteur.type() == LecteurPcsc::Type)
+        return presenterCarte(valeur);
+    if (m_lecteur.type() == LecteurClavierHid::Type)
+        return m_lecteur.taper(valeur);
     switch (m_lecteur.type()) {
     case TypeLecteur::Cle:
         retrait ? m_lecteur.cle()->retirerCle() : m_lecteur.cle()->insererCle(valeur.toUInt());
@@ -154,16 +159,21 @@ bool PanneauSimulateur::presenter(const QString& valeur)
         return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("Tag125"), QStringLiteral("Donnees"), valeur);
     case TypeLecteur::SansContact:
         return FnVeradav::EcrireIniString(m_dossier + FichierLecteurs, QStringLiteral("ACR120"), QStringLiteral("Tags"), valeur);
-    case LecteurPcsc::Type:
-        if (retrait)
-            m_lecteur.cartePcsc()->retirer();
-        // The demo's badge numbers are the cards' UIDs in hexadecimal.
-        return retrait || m_lecteur.cartePcsc()->presenter(QByteArray::fromHex(valeur.toLatin1()));
-    case LecteurClavierHid::Type:
-        return m_lecteur.taper(valeur);
     default:
         return m_lecteur.presentateur() && m_lecteur.presentateur()->presenter(valeur);
     }
+}
+
+// The demo's badge numbers are the cards' UIDs in hexadecimal; an empty
+// one takes the card away.
+bool PanneauSimulateur::presenterCarte(const QString& uid)
+{
+    CarteVirtuellePcsc* carte = m_lecteur.cartePcsc();
+    if (uid.isEmpty()) {
+        carte->retirer();
+        return true;
+    }
+    return carte->presenter(QByteArray::fromHex(uid.toLatin1()));
 }
 
 void PanneauSimulateur::actualiser()

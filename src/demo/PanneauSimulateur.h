@@ -54,6 +54,7 @@ private:
     QWidget* construireBadges(const QList<Badge>& badges);
     // Presents a badge to the demo's reader; an empty value takes it back.
     bool presenter(const QString& valeur);
+    bool presenterCarte(const QString& uid);
     void lireLCD();
     void lireArmoire();
     void lireRemplissage();
