@@ -80,7 +80,7 @@ QString aideLecteur(const QString& aide)
 // The --lecteur entry of the manual page.
 QString manuelLecteur(const QString& manuel)
 {
-    const qsizetype debut = manuel.indexOf(QStringLiteral("\\-\\-lecteur"));
+    const qsizetype debut = manuel.indexOf(QStringLiteral(".BI \\-\\-lecteur"));
     const qsizetype fin = manuel.indexOf(QStringLiteral(".TP"), debut);
     return debut < 0 ? QString() : manuel.mid(debut, fin - debut);
 }
