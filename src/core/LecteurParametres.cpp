@@ -175,10 +175,25 @@ LecteurParametres::CompteBase LecteurParametres::compteBase(const Parametres& pa
     return { parametres.Utilisateur, p };
 }
 
+QString LecteurParametres::valeurOdbc(const QString& valeur)
+{
+    // Braces only where a plain value would be cut or trimmed: FreeTDS takes
+    // the braced text as it stands, so a '}' doubled there reaches the server
+    // doubled; a plain value keeps its '}' as it is.
+    const bool protegee = valeur.contains(QLatin1Char(';')) || valeur.startsWith(QLatin1Char('{'))
+        || valeur != valeur.trimmed();
+    if (!protegee)
+        return valeur;
+    return QLatin1Char('{') + QString(valeur).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+}
+
+// No "dsn=''": FreeTDS takes it for a data source beside the server and
+// refuses the log-in. The closing ';' keeps FreeTDS from reading the brace
+// of a braced last value as part of it.
 QString LecteurParametres::ChaineConnexion(const Parametres& parametres)
 {
     const CompteBase compte = compteBase(parametres);
-    return QStringLiteral("uid=") + compte.utilisateur + QStringLiteral(";pwd=") + compte.motDePasse
-        + QStringLiteral(";driver={SQL Server}; server=") + parametres.Serveur + QStringLiteral(";database=")
-        + parametres.Nom + QStringLiteral(";dsn=''");
+    return QStringLiteral("uid=") + valeurOdbc(compte.utilisateur) + QStringLiteral(";pwd=") + valeurOdbc(compte.motDePasse)
+        + QStringLiteral(";driver={SQL Server}; server=") + valeurOdbc(parametres.Serveur) + QStringLiteral(";database=")
+        + valeurOdbc(parametres.Nom) + QLatin1Char(';');
 }

@@ -30,4 +30,8 @@ public:
     // Utilisateur are scrambled. Otherwise both as written.
     static CompteBase compteBase(const Parametres& parametres);
     static QString ChaineConnexion(const Parametres& parametres);
+    // One attribute value of an ODBC connection string: as it is when that
+    // is safe, otherwise in braces with '}' doubled, so that a ';' in a
+    // password neither cuts it nor adds an attribute.
+    static QString valeurOdbc(const QString& valeur);
 };

@@ -204,7 +204,38 @@ private slots:
         p.Serveur = QStringLiteral("SRV\\EPI");
         p.Nom = QStringLiteral("STOCK");
         QCOMPARE(LecteurParametres::ChaineConnexion(p),
-            QStringLiteral("uid=epi;pwd=secret;driver={SQL Server}; server=SRV\\EPI;database=STOCK;dsn=''"));
+            QStringLiteral("uid=epi;pwd=secret;driver={SQL Server}; server=SRV\\EPI;database=STOCK;"));
+    }
+
+    // A value that would cut the string, start a braced value or lose its
+    // blanks goes in braces, '}' doubled; any other value stays as it is.
+    void chaineConnexionProtegeLesValeurs_data()
+    {
+        QTest::addColumn<QString>("motDePasse");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("attendu");
+        const QString debut = QStringLiteral("uid=epi;pwd=");
+        QTest::newRow("point-virgule") << "a;database=master" << "STOCK"
+                                       << debut + "{a;database=master};driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("accolade fermante seule") << "a}b" << "STOCK" << debut + "a}b;driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("point-virgule et accolade") << "a;b}c" << "STOCK"
+                                                   << debut + "{a;b}}c};driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("accolade ouvrante en tete") << "{x" << "STOCK" << debut + "{{x};driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("blancs autour") << " x " << "STOCK" << debut + "{ x };driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("base avec point-virgule") << "s" << "EPI;uid=sa" << debut + "s;driver={SQL Server}; server=SRV;database={EPI;uid=sa};";
+    }
+
+    void chaineConnexionProtegeLesValeurs()
+    {
+        QFETCH(QString, motDePasse);
+        QFETCH(QString, nom);
+        QFETCH(QString, attendu);
+        Parametres p;
+        p.P = motDePasse;
+        p.Utilisateur = QStringLiteral("epi");
+        p.Serveur = QStringLiteral("SRV");
+        p.Nom = nom;
+        QCOMPARE(LecteurParametres::ChaineConnexion(p), attendu);
     }
 
     // The scrambled account as stored in a windows-1252 or UTF-8 automat.ini.
@@ -224,7 +255,7 @@ private slots:
         QVERIFY(station.ecrire(QStringLiteral("automat.ini"), contenu));
         const Parametres p = LecteurParametres::lire(station.chemin(QStringLiteral("automat.ini")));
         QCOMPARE(LecteurParametres::ChaineConnexion(p),
-            QStringLiteral("uid=epiadmin;pwd=caterpil;driver={SQL Server}; server=AUTOMATEEPI\\AUTOMATE;database=EPI;dsn=''"));
+            QStringLiteral("uid=epiadmin;pwd=caterpil;driver={SQL Server}; server=AUTOMATEEPI\\AUTOMATE;database=EPI;"));
     }
 
     void modeleEcritDansLOrdre()

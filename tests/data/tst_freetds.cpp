@@ -7,6 +7,9 @@
 #include "core/LecteurParametres.h"
 #include "data/sqlserver/DialecteSqlServer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +19,34 @@ class TestFreeTds : public QObject
 
 private:
     QTemporaryDir m_configuration;
+
+    // tests/data/serveur_tds.py: takes one log-in and prints what it carried.
+    struct ServeurTds
+    {
+        QProcess processus;
+        quint16 port = 0;
+
+        ServeurTds()
+        {
+            processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            processus.start(QStringLiteral("python3"), { QStringLiteral(VOVIZUDE_SOURCES "/tests/data/serveur_tds.py") });
+            const QByteArray ligne = lireLigne();
+            if (ligne.startsWith("PORT "))
+                port = static_cast<quint16>(ligne.mid(5).toUInt());
+        }
+        ~ServeurTds()
+        {
+            processus.kill();
+            processus.waitForFinished(5000);
+        }
+        QByteArray lireLigne()
+        {
+            while (!processus.canReadLine() && processus.waitForReadyRead(15000)) {
+            }
+            return processus.readLine().trimmed();
+        }
+        QJsonObject login() { return QJsonDocument::fromJson(lireLigne()).object(); }
+    };
 
 private slots:
     void initTestCase()
@@ -49,6 +80,45 @@ private slots:
         QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("Base") });
         // No embedded database is made for a SQL Server station.
         QVERIFY(!t.dossier.existe(QStringLiteral("EPI.db")));
+    }
+
+    // What the SQL Server receives at log-in is the account and database as
+    // configured, whatever ';' or braces they hold: nothing cut, nothing added.
+    void compteAtteintLeServeurTelQuel_data()
+    {
+        QTest::addColumn<QString>("utilisateur");
+        QTest::addColumn<QString>("motDePasse");
+        QTest::addColumn<QString>("nom");
+        QTest::newRow("simple") << "station" << "secret" << "EPI";
+        QTest::newRow("attribut ajoute") << "station" << "x;database=master" << "EPI";
+        QTest::newRow("accolade fermante") << "sta}tion" << "se}cret" << "EPI";
+        QTest::newRow("accolade ouvrante en tete") << "station" << "{secret" << "EPI";
+        QTest::newRow("blancs autour") << "station" << " secret " << "EPI";
+        QTest::newRow("base entre accolades") << "station" << "secret" << "EPI;uid=sa";
+    }
+
+    void compteAtteintLeServeurTelQuel()
+    {
+        QFETCH(QString, utilisateur);
+        QFETCH(QString, motDePasse);
+        QFETCH(QString, nom);
+        ServeurTds serveur;
+        QVERIFY2(serveur.port != 0, "the TDS stand-in did not start");
+        qputenv("TDSPORT", QByteArray::number(serveur.port));
+        StationDeTest t;
+        t.station.parametres.Moteur.clear();
+        t.station.parametres.Serveur = QStringLiteral("127.0.0.1");
+        t.station.parametres.Nom = nom;
+        t.station.parametres.Utilisateur = utilisateur;
+        t.station.parametres.P = motDePasse;
+        t.station.ChaineConnexion = LecteurParametres::ChaineConnexion(t.station.parametres);
+
+        QVERIFY(!t.ouvrirBase().estOuverte());
+        qunsetenv("TDSPORT");
+        const QJsonObject login = serveur.login();
+        QCOMPARE(login.value(QStringLiteral("utilisateur")).toString(), utilisateur);
+        QCOMPARE(login.value(QStringLiteral("motDePasse")).toString(), motDePasse);
+        QCOMPARE(login.value(QStringLiteral("base")).toString(), nom);
     }
 };
 
