@@ -34,6 +34,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Lets the window paint its idle screen before a capture.
@@ -310,6 +312,10 @@ int executerAvecFenetre(int argc, char* argv[])
 
 int Application::executer(int argc, char* argv[])
 {
+    // The database, its backups, the exports, the IDoc documents and the
+    // logs name employees: files 0640 and folders 0750 at most, whatever
+    // umask the station was started with (a stricter one is kept).
+    ::umask(::umask(0) | S_IWGRP | S_IRWXO);
     // libcurl's process-wide state, before any thread can transfer.
     ClientCurl::initialiser();
     if (sansFenetre(argc, argv))

@@ -4,7 +4,9 @@
 #include "core/FnVeradav.h"
 #include "core/JournalErreurs.h"
 #include "demo/DonneesDemo.h"
+#include "demo/PreparationDemo.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +15,8 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 // The station program as a user starts it.
 class TestApplication : public QObject
@@ -262,6 +266,46 @@ private slots:
         QFile journal(demo + QStringLiteral("/simulateur.log"));
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QVERIFY(journal.readAll().contains("close_grafcet"));
+    }
+
+    // Started with the usual umask 022, the station still keeps what it
+    // creates (database, error log, delivery journal, run state, pictures,
+    // the folders) from other accounts, and from its group's writes.
+    void fichiersDeLaStationPrives()
+    {
+        DossierStation racine;
+        const QString demo = racine.chemin(QStringLiteral("demo"));
+        QProcess processus;
+        QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        processus.setProcessEnvironment(environnement);
+        const mode_t umaskTest = ::umask(022);
+        processus.start(programme, { QStringLiteral("--demo"), demo, QStringLiteral("--tactile") });
+        ::umask(umaskTest);
+        QVERIFY(processus.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return running(demo) == QLatin1String("OUI"); }, 30000));
+        ::kill(static_cast<pid_t>(processus.processId()), SIGTERM);
+        QVERIFY(processus.waitForFinished(15000));
+
+        QStringList vus;
+        QDirIterator parcours(demo, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
+        while (parcours.hasNext()) {
+            const QString chemin = parcours.next();
+            // The device libraries are code copied with the build's modes, no data.
+            if (PreparationDemo::bibliotheques().contains(parcours.fileName()))
+                continue;
+            struct stat etat {};
+            QCOMPARE(::lstat(QFile::encodeName(chemin).constData(), &etat), 0);
+            QVERIFY2((etat.st_mode & (S_IWGRP | S_IRWXO)) == 0,
+                qPrintable(QStringLiteral("%1 has mode %2").arg(chemin).arg(etat.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+            vus << QDir(demo).relativeFilePath(chemin);
+        }
+        for (const char* nom : { "EPI.db", "MAINTEN.MDB", "livraisons.db", "RUNAUTO.INI", "automat.ini", "image" })
+            QVERIFY2(vus.contains(QLatin1String(nom)), nom);
+        struct stat dossier {};
+        QCOMPARE(::stat(QFile::encodeName(demo).constData(), &dossier), 0);
+        QCOMPARE(dossier.st_mode & 07777, mode_t(0750));
     }
 
     void optionsIncompatiblesOuDossierAbsent_data()
