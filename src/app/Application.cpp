@@ -24,10 +24,12 @@
 #include "demo/PreparationDemo.h"
 #include "integration/ClientCurl.h"
 #include "peripherals/FabriqueLecteurBadge.h"
+#include "peripherals/ProvenanceBibliotheques.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -58,6 +60,10 @@ struct Options
     QCommandLineOption lecteur { QStringLiteral("lecteur"),
         QStringLiteral("With --demo: the badge reader kind KIND (TypeLecteurBadge, default 1): %1.").arg(FabriqueLecteurBadge::liste()),
         QStringLiteral("KIND"), QStringLiteral("1") };
+    QCommandLineOption bibliotheques { QStringLiteral("bibliotheques"),
+        QStringLiteral("Folder of the device libraries (libgrafcet.so, libinpout.so...), which root alone may write, it and "
+                       "every folder above it. Default: drivers/ beside the program (/usr/lib/vovizude/drivers once installed)."),
+        QStringLiteral("DIR") };
     QCommandLineOption tactile { QStringLiteral("tactile"),
         QStringLiteral("With --demo: run the demo as a touch-screen station (product list with pictures, fault manual).") };
     QCommandLineOption fenetre { QStringLiteral("fenetre"),
@@ -94,7 +100,7 @@ struct Options
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({ dossier, creerJournal, testEmail, demo, lecteur, tactile, fenetre, verbeux, capture, plateforme,
-            exporter, importer, importerErp, renvoyerIDoc, etatNuit });
+            exporter, importer, importerErp, renvoyerIDoc, etatNuit, bibliotheques });
     }
 
     void appliquer(const QCommandLineParser& parser) const
@@ -138,6 +144,31 @@ QString dossierStation(const QCommandLineParser& parser, const Options& options)
     if (parser.isSet(options.dossier))
         return parser.value(options.dossier);
     return QCoreApplication::applicationDirPath();
+}
+
+// An installed program keeps the simulators in simulateurs/ beside it, away
+// from the drivers; a build has them next to the program.
+QString dossierSimulateurs()
+{
+    const QDir programme(QCoreApplication::applicationDirPath());
+    const QString simulateurs = programme.filePath(QStringLiteral("simulateurs"));
+    return QFileInfo(simulateurs).isDir() ? simulateurs : programme.path();
+}
+
+// Where the station loads its device libraries from. The demo drives the
+// simulators it copies into its own folder, which belongs to whoever runs
+// it; a station loads only what root alone could have put there.
+void choisirBibliotheques(const QCommandLineParser& parser, const Options& options)
+{
+    if (parser.isSet(options.demo)) {
+        ProvenanceBibliotheques::accepterDossiersModifiables(true);
+        return;
+    }
+    const QString dossier = parser.isSet(options.bibliotheques)
+        ? parser.value(options.bibliotheques)
+        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("drivers"));
+    ProvenanceBibliotheques::definirDossier(QDir(dossier).absolutePath());
+    qCInfo(diagApp).noquote() << "device libraries from" << QDir(dossier).absolutePath();
 }
 
 int creerJournal(const QString& dossier)
@@ -223,7 +254,7 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
         }
         lecteurDemo = std::make_unique<LecteurDemo>(static_cast<TypeLecteur>(genre->numero));
         QString raison;
-        if (!PreparationDemo::preparer(dossier, QCoreApplication::applicationDirPath(), *lecteurDemo, raison,
+        if (!PreparationDemo::preparer(dossier, dossierSimulateurs(), *lecteurDemo, raison,
                 parser.isSet(options.tactile))) {
             erreur(raison);
             return 1;
@@ -231,6 +262,8 @@ int executerStation(QApplication& application, const QString& dossier, const QCo
     }
 
     const std::unique_ptr<MesureBlocages> mesure = mesurerBlocages(parser.isSet(options.verbeux));
+    choisirBibliotheques(parser, options);
+
     HorlogeSysteme horloge;
     Afficheur afficheur;
     Station station(dossier, horloge, afficheur);
@@ -290,6 +323,10 @@ int executerAvecFenetre(int argc, char* argv[])
 
     if (parser.isSet(options.demo) && parser.isSet(options.dossier)) {
         erreur(QStringLiteral("--demo and --dossier both name the station folder: give only one"));
+        return 1;
+    }
+    if (parser.isSet(options.demo) && parser.isSet(options.bibliotheques)) {
+        erreur(QStringLiteral("--bibliotheques does not go with --demo, which drives the simulators of its own folder"));
         return 1;
     }
     const QString dossier = dossierStation(parser, options);

@@ -1,5 +1,7 @@
 #include "peripherals/BibliothequePlateforme.h"
 
+#include "peripherals/ProvenanceBibliotheques.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ QString texteDlerror()
 } // namespace
 
 BibliothequePlateforme::BibliothequePlateforme(const QString& dossierStation, const QString& nomFichier, int versionAbi)
-    : m_chemin(QDir(dossierStation).filePath(nomFichier))
+    : m_chemin(QDir(ProvenanceBibliotheques::dossier(dossierStation)).filePath(nomFichier))
     , m_versionAbi(versionAbi)
 {
 }
@@ -36,13 +38,23 @@ bool BibliothequePlateforme::charger()
     if (m_poignee)
         return true;
     // A path with a slash keeps dlopen from searching the system folders:
-    // only the station's own copy may stand in for the device.
+    // only the copy of the library folder may stand in for the device.
     if (!QFileInfo::exists(m_chemin)) {
         m_erreur = QStringLiteral("Bibliothèque absente: %1").arg(m_chemin);
         return false;
     }
+    // The path judged is the one loaded: no link can be swapped in between.
+    const QString reel = QFileInfo(m_chemin).canonicalFilePath();
+    if (!ProvenanceBibliotheques::dossiersModifiablesAcceptes()) {
+        if (const QString modifiable = ProvenanceBibliotheques::cheminModifiable(reel); !modifiable.isEmpty()) {
+            m_erreur = QStringLiteral("Bibliothèque refusée: %1 (%2) peut être modifié par un autre compte que root; "
+                                      "placez-la dans un dossier de root (option --bibliotheques)")
+                           .arg(modifiable, m_chemin);
+            return false;
+        }
+    }
     dlerror();
-    m_poignee = dlopen(QFile::encodeName(m_chemin).constData(), RTLD_NOW | RTLD_LOCAL);
+    m_poignee = dlopen(QFile::encodeName(reel).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_poignee) {
         m_erreur = QStringLiteral("Chargement impossible de %1: %2").arg(m_chemin, texteDlerror());
         return false;

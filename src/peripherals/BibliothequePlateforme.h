@@ -3,8 +3,9 @@
 #include <QString>
 
 // A device library of ours (libgrafcet.so, libinpout.so, ...) loaded at run
-// time from the station folder, where an installation keeps it next to
-// automat.ini. The real driver and its simulator share one C ABI, so the
+// time from the folder the program names (ProvenanceBibliotheques), else
+// from the station folder, and only from a place root alone can change
+// unless the process lifted that check. The real driver and its simulator share one C ABI, so the
 // station cannot tell them apart. Each library exports the version of its
 // ABI (vovizude_version_abi); one built for another version is refused at
 // loading, before any of its entry points is called with a stale signature.
@@ -19,9 +20,9 @@ public:
     BibliothequePlateforme(const BibliothequePlateforme&) = delete;
     BibliothequePlateforme& operator=(const BibliothequePlateforme&) = delete;
 
-    // Loads the library; false with erreur() set when it is missing, cannot
-    // be loaded, or exports no ABI version or another one (it is then
-    // unloaded). Loading twice is harmless.
+    // Loads the library; false with erreur() set when it is missing, could be
+    // replaced by an account other than root, cannot be loaded, or exports
+    // no ABI version or another one (it is then unloaded). Loading twice is harmless.
     bool charger();
     bool estChargee() const { return m_poignee != nullptr; }
 

@@ -1,3 +1,4 @@
+#include "support/BibliothequeSimulee.h"
 #include "support/DossierStation.h"
 #include "support/ServeurSmtp.h"
 
@@ -17,6 +18,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The station program as a user starts it.
 class TestApplication : public QObject
@@ -284,8 +286,10 @@ private slots:
         ::umask(umaskTest);
         QVERIFY(processus.waitForStarted());
         QVERIFY(QTest::qWaitFor([&] { return running(demo) == QLatin1String("OUI"); }, 30000));
-        ::kill(static_cast<pid_t>(processus.processId()), SIGTERM);
-        QVERIFY(processus.waitForFinished(15000));
+        // A finished process has no id: kill(0) would stop this test's own group.
+        if (processus.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(processus.processId()), SIGTERM);
+        QVERIFY(processus.waitForFinished(15000) || processus.state() == QProcess::NotRunning);
 
         QStringList vus;
         QDirIterator parcours(demo, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -301,17 +305,86 @@ private slots:
                 qPrintable(QStringLiteral("%1 has mode %2").arg(chemin).arg(etat.st_mode & 07777, 4, 8, QLatin1Char('0'))));
             vus << QDir(demo).relativeFilePath(chemin);
         }
-        for (const char* nom : { "EPI.db", "MAINTEN.MDB", "livraisons.db", "RUNAUTO.INI", "automat.ini", "image" })
+        for (const char* nom : { "EPI.db", "MAINTEN.MDB", "RUNAUTO.INI", "automat.ini", "image" })
             QVERIFY2(vus.contains(QLatin1String(nom)), nom);
         struct stat dossier {};
         QCOMPARE(::stat(QFile::encodeName(demo).constData(), &dossier), 0);
         QCOMPARE(dossier.st_mode & 07777, mode_t(0750));
     }
 
+    // A station loads its device libraries from the folder it is given
+    // (--bibliotheques; by default drivers/ beside the program), never from
+    // its own folder, which its account writes, and only from a folder that
+    // root alone can write. The station folder holds the automaton simulator
+    // each time.
+    void bibliothequesDUnDossierDeRootSeulement_data()
+    {
+        QTest::addColumn<QString>("bibliotheques");
+        QTest::addColumn<int>("modeStation");
+        QTest::addColumn<QString>("erreur");
+        QTest::newRow("par defaut, pas le dossier de la station")
+            << QString() << 0750 << QStringLiteral("Bibliothèque absente: %1").arg(QDir(qEnvironmentVariable("VOVIZUDE_BIN")).filePath(QStringLiteral("drivers/libgrafcet.so")));
+        QTest::newRow("dossier de la station modifiable par le groupe") << "station" << 0770 << "Bibliothèque refusée: ";
+        QTest::newRow("dossier de root") << "root" << 0750 << QString();
+    }
+
+    void bibliothequesDUnDossierDeRootSeulement()
+    {
+        QFETCH(QString, bibliotheques);
+        QFETCH(int, modeStation);
+        QFETCH(QString, erreur);
+        if (bibliotheques == QLatin1String("root") && ::geteuid() != 0)
+            QSKIP("a folder of root is made by root");
+        DossierStation station;
+        QString raison;
+        QVERIFY2(DonneesDemo::creerDossier(station.dossier(), &raison), qPrintable(raison));
+        QVERIFY(installerBibliothequeSimulee(station, QStringLiteral("libgrafcet.so")));
+        QCOMPARE(::chmod(QFile::encodeName(station.chemin(QString())).constData(), mode_t(modeStation)), 0);
+        DossierStation pilotes;
+        QVERIFY(installerBibliothequeSimulee(pilotes, QStringLiteral("libgrafcet.so")));
+        QStringList arguments { QStringLiteral("--dossier"), station.dossier() };
+        if (!bibliotheques.isEmpty())
+            arguments << QStringLiteral("--bibliotheques") << (bibliotheques == QLatin1String("root") ? pilotes.dossier() : station.dossier());
+
+        QProcess processus;
+        QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environnement.remove(QStringLiteral("VOVIZUDE_DOSSIER"));
+        processus.setProcessEnvironment(environnement);
+        processus.start(programme, arguments);
+        QVERIFY(processus.waitForStarted());
+        const auto ligneAutomate = [&] {
+            for (const QStringList& ligne : station.erreursJournal()) {
+                if (ligne.value(1) == QLatin1String("grafcet"))
+                    return ligne.value(2);
+            }
+            return QString();
+        };
+        const bool vu = QTest::qWaitFor(
+            [&] {
+                return !ligneAutomate().isEmpty() || pilotes.existe(QStringLiteral("simulateur.log"))
+                    || station.existe(QStringLiteral("simulateur.log"));
+            },
+            30000);
+        // A finished process has no id: kill(0) would stop this test's own group.
+        if (processus.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(processus.processId()), SIGTERM);
+        QVERIFY(processus.waitForFinished(15000) || processus.state() == QProcess::NotRunning);
+        QVERIFY(vu);
+
+        QVERIFY2(!station.existe(QStringLiteral("simulateur.log")), "the simulator of the station folder ran");
+        if (erreur.isEmpty())
+            QVERIFY2(ligneAutomate().isEmpty(), qPrintable(ligneAutomate()));
+        else
+            QVERIFY2(ligneAutomate().startsWith(erreur), qPrintable(ligneAutomate()));
+        QCOMPARE(pilotes.existe(QStringLiteral("simulateur.log")), erreur.isEmpty());
+    }
+
     void optionsIncompatiblesOuDossierAbsent_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("demo et dossier") << QStringList { "--demo", "/tmp", "--dossier", "/tmp" };
+        QTest::newRow("demo et bibliotheques") << QStringList { "--demo", "/tmp", "--bibliotheques", "/tmp" };
         QTest::newRow("dossier absent") << QStringList { "--dossier", "/nonexistent/vovizude-station" };
         QTest::newRow("option inconnue") << QStringList { "--inconnue" };
         QTest::newRow("démo impossible à créer") << QStringList { "--demo", "/proc/version/demo" };

@@ -2,6 +2,7 @@
 
 #include "core/JournalErreurs.h"
 #include "core/Windows1252.h"
+#include "peripherals/ProvenanceBibliotheques.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 
 DossierStation::DossierStation(const QString& automatIni)
 {
+    // The folder is the test's own: device libraries put in it are loaded
+    // without the check that an installed station makes (root's alone).
+    ProvenanceBibliotheques::accepterDossiersModifiables(true);
     if (!automatIni.isEmpty())
         ecrireTexte(QStringLiteral("automat.ini"), automatIni);
 }
