@@ -1,17 +1,19 @@
 # Installation and the Debian package:
 #   cmake --build build && cd build && cpack -G DEB
-# The program and the device simulators go to /usr/lib/vovizude (the demo
-# copies the simulators found next to the program), the real ppdev
-# parallel-port library to /usr/lib/vovizude/drivers (a site copies it into
-# its station folder as libinpout.so), a station-folder template to
-# /usr/share/vovizude/station, the service unit template to the systemd folder.
+# The program goes to /usr/lib/vovizude, the real ppdev parallel-port
+# library to /usr/lib/vovizude/drivers (the folder a station loads its device
+# libraries from, root's alone; a site adds its vendors' libraries there),
+# the device simulators to /usr/lib/vovizude/simulateurs, which only --demo
+# copies from, so no simulator ever sits under a driver's name where a station
+# looks. A station-folder template goes to /usr/share/vovizude/station, the
+# service unit template to the systemd folder.
 include(GNUInstallDirs)
 
 set(dossier_programme ${CMAKE_INSTALL_LIBDIR}/vovizude)
 install(TARGETS vovizude vovizude-classeur RUNTIME DESTINATION ${dossier_programme})
 foreach(simulateur grafcet inpout adsapi arcpci t4w acr120)
     if(TARGET ${simulateur})
-        install(TARGETS ${simulateur} LIBRARY DESTINATION ${dossier_programme} NAMELINK_SKIP)
+        install(TARGETS ${simulateur} LIBRARY DESTINATION ${dossier_programme}/simulateurs NAMELINK_SKIP)
     endif()
 endforeach()
 install(TARGETS inpout_ppdev LIBRARY DESTINATION ${dossier_programme}/drivers)
@@ -56,6 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's SQL drivers are plug-ins the shared-library scan cannot see.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client, libqt6sql6-odbc, tdsodbc")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/postinst;${PROJECT_SOURCE_DIR}/packaging/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/packaging/postinst;${PROJECT_SOURCE_DIR}/packaging/prerm;${PROJECT_SOURCE_DIR}/packaging/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -11,6 +11,17 @@ deb=$(ls "$construction"/paquet/vovizude_*.deb)
 echo "Debian package: $deb"
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
 dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}'
+# A station loads its device libraries from drivers/: nothing but the real
+# drivers may sit there, and no simulator anywhere else a station looks.
+contenu=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+if echo "$contenu" | grep -E '^\./usr/lib/vovizude/(drivers/)?lib[a-z0-9]+\.so' | grep -vx './usr/lib/vovizude/drivers/libinpout.so'; then
+    echo "device libraries outside simulateurs/ other than the real drivers: see above" >&2
+    exit 1
+fi
+echo "$contenu" | grep -qx './usr/lib/vovizude/simulateurs/libgrafcet.so' || {
+    echo "the simulators are missing from /usr/lib/vovizude/simulateurs" >&2
+    exit 1
+}
 # Errors fail the build; warnings are shown.
 lintian --fail-on error "$deb" 2>/dev/null || {
     echo "lintian reports errors on $deb" >&2
@@ -27,6 +38,7 @@ fi
 dpkg -i "$deb" >/dev/null
 trap 'dpkg --purge vovizude >/dev/null' EXIT
 QT_QPA_PLATFORM=offscreen /usr/bin/vovizude --help >/dev/null
+test -x /var/lib/dpkg/info/vovizude.prerm
 dpkg --purge vovizude >/dev/null
 trap - EXIT
 test ! -e /usr/bin/vovizude
