@@ -39,7 +39,13 @@ dpkg -i "$deb" >/dev/null
 trap 'dpkg --purge vovizude >/dev/null' EXIT
 QT_QPA_PLATFORM=offscreen /usr/bin/vovizude --help >/dev/null
 test -x /var/lib/dpkg/info/vovizude.prerm
+# The installed demo takes its simulators from simulateurs/.
+demo=$(mktemp -d)
+trap 'rm -rf "$demo"; dpkg --purge vovizude >/dev/null' EXIT
+QT_QPA_PLATFORM=offscreen /usr/bin/vovizude --demo "$demo/station" --capture "$demo/station.png" >/dev/null 2>&1
+cmp -s /usr/lib/vovizude/simulateurs/libgrafcet.so "$demo/station/libgrafcet.so"
+rm -rf "$demo"
 dpkg --purge vovizude >/dev/null
 trap - EXIT
 test ! -e /usr/bin/vovizude
-echo "package installed, /usr/bin/vovizude --help ran, package removed"
+echo "package installed, /usr/bin/vovizude --help and --demo ran, package removed"

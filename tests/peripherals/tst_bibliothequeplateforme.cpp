@@ -230,18 +230,19 @@ private slots:
             qPrintable(bibliotheque.erreur()));
     }
 
-    // Run by an account of its own, the station refuses a library in a folder
-    // of that account: what the service account could write.
-    void dossierDuCompteCourantRefuse()
+    // A folder of the running account, as the station folder is for the
+    // service account: refused unless that account is root, whose own
+    // folders are root-owned installs.
+    void dossierDuCompteCourantRefuseSaufRoot()
     {
-        if (::geteuid() == 0)
-            QSKIP("root's own folders are root-owned installs");
         DossierStation dossier;
         QVERIFY(installerBibliothequeSimulee(dossier, QStringLiteral("libinpout.so")));
         ProvenanceBibliotheques::accepterDossiersModifiables(false);
         BibliothequePlateforme bibliotheque(dossier.dossier(), QStringLiteral("libinpout.so"), INPOUT_ABI_VERSION);
-        QVERIFY(!bibliotheque.charger());
-        QVERIFY2(bibliotheque.erreur().startsWith(QStringLiteral("Bibliothèque refusée")), qPrintable(bibliotheque.erreur()));
+
+        const bool root = ::geteuid() == 0;
+        QCOMPARE(bibliotheque.charger(), root);
+        QCOMPARE(bibliotheque.erreur().startsWith(QStringLiteral("Bibliothèque refusée")), !root);
     }
 
     void fichierQuiNEstPasUneBibliothequeDonneLaCauseDuChargeur()
