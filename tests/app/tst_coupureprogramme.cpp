@@ -112,7 +112,10 @@ public:
         m_processus->setProcessEnvironment(environnement);
         m_processus->setProcessChannelMode(QProcess::MergedChannels);
         m_processus->setStandardOutputFile(chemin(QStringLiteral("sortie.txt")), QIODevice::Append);
-        m_processus->start(qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude"), { QStringLiteral("--dossier"), m_dossier });
+        // The simulators sit in the station folder, as the demo puts them (a
+        // root-owned temporary folder here, as the library check asks).
+        m_processus->start(qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude"),
+            { QStringLiteral("--dossier"), m_dossier, QStringLiteral("--bibliotheques"), m_dossier });
         if (!m_processus->waitForStarted(10000)) {
             erreur = QStringLiteral("vovizude ne démarre pas: ") + m_processus->errorString();
             return false;
