@@ -16,21 +16,32 @@
 namespace {
 
 // The worker's clock: wall time as the station's clock gave it when the job
-// started, so that a job names its files after the station's day.
+// started, so that a job names its files after the station's day. The job's
+// stop token stops its waits too (the workbook reader's child is ended).
 class HorlogeTravail : public HorlogeSysteme
 {
 public:
-    explicit HorlogeTravail(const QDateTime& depart)
+    HorlogeTravail(const QDateTime& depart, const JetonArret& arret)
         : m_depart(depart)
+        , m_arret(arret)
     {
         m_ecoule.start();
     }
 
     QDateTime maintenant() const override { return m_depart.addMSecs(m_ecoule.elapsed()); }
 
+    bool attendreQue(const Predicat& predicat, qint64 delaiMs) override
+    {
+        const bool atteint = HorlogeSysteme::attendreQue(predicat, delaiMs);
+        if (m_arret.demande())
+            demanderArret();
+        return atteint;
+    }
+
 private:
     QDateTime m_depart;
     QElapsedTimer m_ecoule;
+    const JetonArret& m_arret;
 };
 
 // A worker still running when the station ended: kept reachable, never
@@ -67,7 +78,7 @@ QString voirJournal(const QString& tache)
 Issue executer(TachesQuotidiennes::Tache tache, const Contexte& contexte, const JetonArret& arret)
 {
     using Tache = TachesQuotidiennes::Tache;
-    HorlogeTravail horloge(contexte.depart);
+    HorlogeTravail horloge(contexte.depart, arret);
     Afficheur afficheur;
     Station station(contexte.dossier, horloge, afficheur);
     station.parametres = contexte.parametres;
