@@ -129,7 +129,8 @@ public:
     // dialect's own queries, always present, and verifying or dropping one succeeds.
     virtual bool proceduresStockees() const = 0;
 
-    // DDL of the objects the program creates, by name ("AlarmeTambour", "GrUtilisateur", "EtatCA", ...).
+    // DDL of the objects the program creates, by name ("AlarmeTambour", "GrUtilisateur", "EtatCA", ...),
+    // and of the back office's tables ("CompteGestion", "AuditGestion").
     virtual QString texteTable(const QString& nom) const = 0;
     virtual QString corpsVue(const QString& nom) const = 0;
     virtual QString texteCreationVue(const QString& nom, const QString& corps) const = 0;

@@ -72,6 +72,15 @@ const QString TableAlarmeTambour = QStringLiteral(
 const QString TableImageProduit = QStringLiteral(
     "CREATE TABLE ImageProduit (Picture bytea NULL, RefImage citext NOT NULL PRIMARY KEY)");
 
+// The back office's accounts and the trail of its changes.
+const QString TableCompteGestion = QStringLiteral(
+    "CREATE TABLE CompteGestion (Nom citext NOT NULL PRIMARY KEY, Hachage text NOT NULL, "
+    "Role integer NOT NULL, Actif integer NOT NULL DEFAULT 1, Creation timestamp(3) NULL)");
+
+const QString TableAuditGestion = QStringLiteral(
+    "CREATE TABLE AuditGestion (NoAudit bigserial PRIMARY KEY, Quand timestamp(3) NOT NULL, "
+    "Compte citext NOT NULL, Action citext NOT NULL, Objet text NULL, Avant text NULL, Apres text NULL)");
+
 const QString TableCA = QStringLiteral(
     "CREATE TABLE CA (NomMois citext NULL, TypeMouvement integer NULL, Ladate timestamp(3) NULL, "
     "Utilisateur citext NULL, Nom citext NULL, Prenom citext NULL, Reference integer NULL, Designation citext NULL, "
@@ -327,6 +336,10 @@ QString DialectePostgres::texteTable(const QString& nom) const
         return TableImageProduit;
     if (nom == QLatin1String("CA"))
         return TableCA;
+    if (nom == QLatin1String("CompteGestion"))
+        return TableCompteGestion;
+    if (nom == QLatin1String("AuditGestion"))
+        return TableAuditGestion;
     return QString();
 }
 

@@ -62,6 +62,15 @@ const QString TableAlarmeTambour = QStringLiteral(
 const QString TableImageProduit = QStringLiteral(
     "CREATE TABLE ImageProduit (Picture BLOB NULL, RefImage TEXT COLLATE NOCASE NOT NULL PRIMARY KEY)");
 
+// The back office's accounts and the trail of its changes.
+const QString TableCompteGestion = QStringLiteral(
+    "CREATE TABLE CompteGestion (Nom TEXT COLLATE NOCASE NOT NULL PRIMARY KEY, Hachage TEXT NOT NULL, "
+    "Role INTEGER NOT NULL, Actif INTEGER NOT NULL DEFAULT 1, Creation TEXT NULL)");
+
+const QString TableAuditGestion = QStringLiteral(
+    "CREATE TABLE AuditGestion (NoAudit INTEGER PRIMARY KEY AUTOINCREMENT, Quand TEXT NOT NULL, "
+    "Compte TEXT NOT NULL, Action TEXT NOT NULL, Objet TEXT NULL, Avant TEXT NULL, Apres TEXT NULL)");
+
 const QString TableCA = QStringLiteral(
     "CREATE TABLE CA (NomMois TEXT NULL, TypeMouvement INTEGER NULL, Ladate TEXT NULL, "
     "Utilisateur TEXT COLLATE NOCASE NULL, Nom TEXT COLLATE NOCASE NULL, Prenom TEXT COLLATE NOCASE NULL, "
@@ -300,6 +309,10 @@ QString DialecteSqlite::texteTable(const QString& nom) const
         return TableImageProduit;
     if (nom == QLatin1String("CA"))
         return TableCA;
+    if (nom == QLatin1String("CompteGestion"))
+        return TableCompteGestion;
+    if (nom == QLatin1String("AuditGestion"))
+        return TableAuditGestion;
     return QString();
 }
 

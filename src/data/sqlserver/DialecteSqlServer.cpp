@@ -12,6 +12,18 @@ const QString TableAlarmeTambour = QStringLiteral(R"SQL(CREATE TABLE [dbo].[Alar
 
 const QString TableImageProduit = QStringLiteral(R"SQL( CREATE TABLE [dbo].[ImageProduit] (     [Picture] [image] NULL ,   [RefImage] [nvarchar] (50) COLLATE French_CI_AS NOT NULL   ) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]   ALTER TABLE [dbo].[ImageProduit] ADD   CONSTRAINT [PK_ImageProduit] PRIMARY KEY  CLUSTERED   ( [RefImage] )  ON [PRIMARY])SQL");
 
+// The back office's accounts and the trail of its changes.
+const QString TableCompteGestion = QStringLiteral(
+    "CREATE TABLE [dbo].[CompteGestion] ([Nom] [nvarchar] (100) COLLATE French_CI_AS NOT NULL PRIMARY KEY, "
+    "[Hachage] [nvarchar] (255) NOT NULL, [Role] [int] NOT NULL, [Actif] [int] NOT NULL DEFAULT 1, "
+    "[Creation] [datetime] NULL)");
+
+const QString TableAuditGestion = QStringLiteral(
+    "CREATE TABLE [dbo].[AuditGestion] ([NoAudit] [bigint] IDENTITY (1, 1) NOT NULL PRIMARY KEY, "
+    "[Quand] [datetime] NOT NULL, [Compte] [nvarchar] (100) COLLATE French_CI_AS NOT NULL, "
+    "[Action] [nvarchar] (100) COLLATE French_CI_AS NOT NULL, [Objet] [nvarchar] (max) NULL, "
+    "[Avant] [nvarchar] (max) NULL, [Apres] [nvarchar] (max) NULL)");
+
 const QString TableCA = QStringLiteral(R"SQL( CREATE TABLE [dbo].[CA] (   [NomMois] [nvarchar] (50) COLLATE French_CI_AS NULL ,   [TypeMouvement] [int] NULL ,   [Ladate] [datetime] NULL ,   [Utilisateur] [nvarchar] (150) COLLATE French_CI_AS NULL ,   [Nom] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [Prenom] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [Reference] [bigint] NULL ,   [Designation] [nvarchar] (50) COLLATE French_CI_AS NULL ,   [Quantite] [int] NULL ,   [NomFamille] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [NomSite] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [NomService] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [Profile] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [CodeFournisseur] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [Societe] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [PrixAchatUnit] [smallmoney] NULL ,   [Taille] [nvarchar] (50) COLLATE French_CI_AS NULL ,   [RefFournisseur] [nvarchar] (100) COLLATE French_CI_AS NULL ,   [NumVente] [bigint] NULL ,   [NoMachine] [int] NULL   ) ON [PRIMARY] )SQL");
 
 const QString CorpsStockGlobal = QStringLiteral(R"SQL( AS SELECT     dbo.ArticleEnStock.Reference, COUNT(dbo.EmplacementsMachine1.Reference) AS QteEnMachine, dbo.ArticleEnStock.Designation, dbo.Tailles.Taille,    dbo.ArticleEnStock.QteParPaket, dbo.ArticleEnStock.Prix, dbo.ArticleEnStock.PrixAchatUnit, dbo.ArticleEnStock.PrixAchatGlobal,    dbo.Familles.NomFamille, dbo.ArticleEnStock.StockAlert, dbo.ArticleEnStock.RefFournisseur, dbo.ArticleEnStock.DateCreation,   dbo.ArticleEnStock.DateDernierMouvement, dbo.ArticleEnStock.CodeBar, dbo.ArticleEnStock.CodeArticle, dbo.ArticleEnStock.Image,   dbo.Fournisseur.Societe, dbo.Fournisseur.Adresse, dbo.Fournisseur.CodePostal, dbo.Fournisseur.Ville, dbo.Fournisseur.NomContact,   dbo.Fournisseur.Tel, dbo.Fournisseur.Fax, dbo.Fournisseur.CodeFournisseur, dbo.ArticleEnStock.QteEnStock,   dbo.ArticleEnStock.QteEnStock + COUNT(dbo.EmplacementsMachine1.Reference) AS QteGlobal,   dbo.ArticleEnStock.PrixAchatUnit * (dbo.ArticleEnStock.QteEnStock + COUNT(dbo.EmplacementsMachine1.Reference)) AS ValeurStock,   dbo.Familles.NoFamille , dbo.ArticleEnStock.DelaiLivraison  FROM         dbo.Tailles RIGHT OUTER JOIN   dbo.ArticleEnStock ON dbo.Tailles.NoTaille = dbo.ArticleEnStock.Taille LEFT OUTER JOIN   dbo.EmplacementsMachine1 ON dbo.ArticleEnStock.Reference = dbo.EmplacementsMachine1.Reference LEFT OUTER JOIN   dbo.Familles ON dbo.ArticleEnStock.Famille = dbo.Familles.NoFamille LEFT OUTER JOIN   dbo.Fournisseur ON dbo.ArticleEnStock.NoFournisseur = dbo.Fournisseur.No  GROUP BY dbo.ArticleEnStock.Reference, dbo.ArticleEnStock.Designation, dbo.ArticleEnStock.QteParPaket, dbo.ArticleEnStock.Prix,  dbo.ArticleEnStock.PrixAchatUnit, dbo.ArticleEnStock.PrixAchatGlobal, dbo.Familles.NomFamille, dbo.Fournisseur.Societe,   dbo.ArticleEnStock.StockAlert, dbo.ArticleEnStock.RefFournisseur, dbo.ArticleEnStock.DateCreation, dbo.ArticleEnStock.DateDernierMouvement,   dbo.ArticleEnStock.CodeBar, dbo.ArticleEnStock.CodeArticle, dbo.ArticleEnStock.Image, dbo.Fournisseur.Adresse, dbo.Fournisseur.CodePostal,   dbo.Fournisseur.Ville, dbo.Fournisseur.NomContact, dbo.Fournisseur.Tel, dbo.Fournisseur.Fax, dbo.Fournisseur.CodeFournisseur, dbo.Tailles.Taille,   dbo.ArticleEnStock.QteEnStock , dbo.Familles.NoFamille, dbo.ArticleEnStock.DelaiLivraison)SQL");
@@ -235,6 +247,10 @@ QString DialecteSqlServer::texteTable(const QString& nom) const
         return TableImageProduit;
     if (nom == QLatin1String("CA"))
         return TableCA;
+    if (nom == QLatin1String("CompteGestion"))
+        return TableCompteGestion;
+    if (nom == QLatin1String("AuditGestion"))
+        return TableAuditGestion;
     return QString();
 }
 
