@@ -10,20 +10,23 @@
 include(GNUInstallDirs)
 
 set(dossier_programme ${CMAKE_INSTALL_LIBDIR}/vovizude)
-install(TARGETS vovizude vovizude-classeur RUNTIME DESTINATION ${dossier_programme})
+install(TARGETS vovizude vovizude-classeur vovizude-gestion RUNTIME DESTINATION ${dossier_programme})
 foreach(simulateur grafcet inpout adsapi arcpci t4w acr120)
     if(TARGET ${simulateur})
         install(TARGETS ${simulateur} LIBRARY DESTINATION ${dossier_programme}/simulateurs NAMELINK_SKIP)
     endif()
 endforeach()
 install(TARGETS inpout_ppdev LIBRARY DESTINATION ${dossier_programme}/drivers)
-install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    file(CREATE_LINK ../${dossier_programme}/vovizude
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vovizude\" SYMBOLIC)
-")
+foreach(programme vovizude vovizude-gestion)
+    install(CODE "
+        file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(CREATE_LINK ../${dossier_programme}/${programme}
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${programme}\" SYMBOLIC)
+    ")
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/automat.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/vovizude/station)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/vovizude@.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vovizude@.service ${PROJECT_SOURCE_DIR}/packaging/vovizude-gestion@.service
+    DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian wants the changelog and the manual page compressed, without a time
@@ -56,7 +59,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's SQL drivers are plug-ins the shared-library scan cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, adduser")
+# openssl makes the back office's self-signed certificate and gives Qt its TLS backend.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, adduser, openssl")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client, libqt6sql6-odbc, tdsodbc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${PROJECT_SOURCE_DIR}/packaging/postinst;${PROJECT_SOURCE_DIR}/packaging/prerm;${PROJECT_SOURCE_DIR}/packaging/postrm")

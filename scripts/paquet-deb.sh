@@ -38,6 +38,7 @@ fi
 dpkg -i "$deb" >/dev/null
 trap 'dpkg --purge vovizude >/dev/null' EXIT
 QT_QPA_PLATFORM=offscreen /usr/bin/vovizude --help >/dev/null
+/usr/bin/vovizude-gestion --help >/dev/null
 test -x /var/lib/dpkg/info/vovizude.prerm
 # The installed demo takes its simulators from simulateurs/.
 demo=$(mktemp -d)
@@ -48,4 +49,4 @@ rm -rf "$demo"
 dpkg --purge vovizude >/dev/null
 trap - EXIT
 test ! -e /usr/bin/vovizude
-echo "package installed, /usr/bin/vovizude --help and --demo ran, package removed"
+echo "package installed, /usr/bin/vovizude and vovizude-gestion --help, vovizude --demo ran, package removed"

@@ -1,0 +1,408 @@
+#include "ClientGestion.h"
+
+#include "core/HorlogeVirtuelle.h"
+#include "data/Base.h"
+#include "gestion/CertificatServeur.h"
+#include "gestion/ContexteGestion.h"
+#include "gestion/PageAccueil.h"
+#include "gestion/PageComptes.h"
+#include "gestion/PageSalaries.h"
+#include "gestion/ServeurGestion.h"
+#include "gestion/TablesGestion.h"
+#include "gestion/MotDePasse.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString MotDePasseAdmin = QStringLiteral("correct horse battery");
+const QString MotDePasseAutres = QStringLiteral("mot de passe long");
+
+} // namespace
+
+// The back office's server driven over HTTPS as a browser would: log-in,
+// session cookie, CSRF, roles, throttling, escaping, audit.
+class TstServeurGestion : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dossier;
+    CertificatServeur m_certificat;
+    std::unique_ptr<HorlogeVirtuelle> m_horloge;
+    std::unique_ptr<Base> m_base;
+    std::unique_ptr<ContexteGestion> m_contexte;
+    std::unique_ptr<ServeurGestion> m_serveur;
+    quint16 m_port = 0;
+    int m_bases = 0;
+
+    std::unique_ptr<ClientGestion> client() { return std::make_unique<ClientGestion>(m_port, m_certificat.configuration().localCertificate()); }
+    int compter(const QString& sql, const QVariantList& valeurs = {})
+    {
+        QSqlQuery q = m_base->executer(sql, valeurs);
+        return q.isActive() && q.next() ? q.value(0).toInt() : -1;
+    }
+    ClientGestion::Reponse creerSalarie(ClientGestion& c, const QString& nom, const QString& badge)
+    {
+        c.get(QStringLiteral("/salaries/fiche"));
+        return c.post(QStringLiteral("/salaries/enregistrer"),
+            { { QStringLiteral("no"), QStringLiteral("0") }, { QStringLiteral("nom"), nom },
+                { QStringLiteral("prenom"), QStringLiteral("Jean") }, { QStringLiteral("badge"), badge },
+                { QStringLiteral("machines"), QStringLiteral("1") } });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(MotDePasse::initialiser());
+        QVERIFY(m_dossier.isValid());
+        const QString dossier = m_dossier.path() + QLatin1Char('/');
+        QString erreur;
+        QVERIFY2(m_certificat.charger(dossier, {}, {}, erreur), qPrintable(erreur));
+        QVERIFY(m_certificat.cree());
+        QVERIFY(QFile::permissions(dossier + QLatin1String(CertificatServeur::FichierCle)) & QFileDevice::ReadOwner);
+        QVERIFY(!(QFile::permissions(dossier + QLatin1String(CertificatServeur::FichierCle)) & QFileDevice::ReadOther));
+        QCOMPARE(m_certificat.empreinte().size(), 32 * 3 - 1);
+    }
+
+    void init()
+    {
+        m_horloge = std::make_unique<HorlogeVirtuelle>(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        const QString fichier = m_dossier.filePath(QStringLiteral("EPI-%1.db").arg(++m_bases));
+        QString erreur;
+        m_base = Base::ouvrirSqlite(fichier, erreur);
+        QVERIFY2(m_base->estOuverte(), qPrintable(erreur));
+        QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur));
+        QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur)); // a second start finds them
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type, Location) VALUES (?, ?, ?, ?)"),
+            { 1, QStringLiteral("E"), 1, QStringLiteral("Atelier") }).isActive());
+        m_contexte = std::make_unique<ContexteGestion>(*m_base, *m_horloge);
+        QVERIFY2(m_contexte->comptes.creer(QStringLiteral("chef"), MotDePasseAdmin, Role::Administrateur, erreur), qPrintable(erreur));
+        QVERIFY(m_contexte->comptes.creer(QStringLiteral("lecteur"), MotDePasseAutres, Role::Lecteur, erreur));
+        QVERIFY(m_contexte->comptes.creer(QStringLiteral("rh"), MotDePasseAutres, Role::RessourcesHumaines, erreur));
+        QVERIFY(m_contexte->comptes.creer(QStringLiteral("magasin"), MotDePasseAutres, Role::Magasinier, erreur));
+        m_serveur = std::make_unique<ServeurGestion>(*m_contexte);
+        m_serveur->ajouterPage(std::make_unique<PageAccueil>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageSalaries>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageComptes>(*m_contexte));
+        m_serveur->sslSetup(m_certificat.configuration());
+        m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
+        QVERIFY(m_port != 0);
+    }
+
+    void cleanup()
+    {
+        m_serveur.reset();
+        m_contexte.reset();
+        m_base.reset();
+    }
+
+    void motDePasseHacheEnArgon2id()
+    {
+        const QByteArray hachage = MotDePasse::hacher(QStringLiteral("secret très long"));
+        QVERIFY(hachage.startsWith("$argon2id$"));
+        QVERIFY(MotDePasse::verifier(hachage, QStringLiteral("secret très long")));
+        QVERIFY(!MotDePasse::verifier(hachage, QStringLiteral("secret tres long")));
+        QVERIFY(!MotDePasse::verifier(QByteArray(), QString()));
+        QSqlQuery q = m_base->executer(QStringLiteral("SELECT Hachage FROM CompteGestion WHERE Nom = ?"), { QStringLiteral("chef") });
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+        QVERIFY(!q.value(0).toString().contains(MotDePasseAdmin));
+    }
+
+    void connexionCookieEtEntetes()
+    {
+        auto c = client();
+        const ClientGestion::Reponse formulaire = c->get(QStringLiteral("/connexion"));
+        QCOMPARE(formulaire.statut, 200);
+        QCOMPARE(formulaire.cookies.size(), 1);
+        const QByteArray cookie = formulaire.cookies.first();
+        for (const char* drapeau : { "; Secure", "; HttpOnly", "; SameSite=Strict", "; Path=/" })
+            QVERIFY2(cookie.contains(drapeau), cookie.constData());
+        QByteArray csp;
+        for (const auto& [nom, valeur] : formulaire.entetes) {
+            if (nom.compare("Content-Security-Policy", Qt::CaseInsensitive) == 0)
+                csp = valeur;
+        }
+        QVERIFY(csp.contains("script-src 'self'"));
+        QVERIFY(csp.contains("default-src 'none'"));
+        const QByteArray anonyme = c->cookie();
+
+        QCOMPARE(c->get(QStringLiteral("/salaries")).statut, 303); // not logged in
+        QCOMPARE(c->post(QStringLiteral("/connexion"), { { QStringLiteral("nom"), QStringLiteral("chef") },
+                     { QStringLiteral("motdepasse"), MotDePasseAdmin } }).location, QByteArray("/"));
+        QVERIFY(c->cookie() != anonyme); // a new session at log-in
+        const ClientGestion::Reponse accueil = c->get(QStringLiteral("/"));
+        QCOMPARE(accueil.statut, 200);
+        QVERIFY(accueil.corps.contains("Vue d&#39;ensemble"));
+        QVERIFY(accueil.corps.contains("Atelier"));
+
+        // The session id of before the log-in gives nothing.
+        auto ancien = client();
+        ancien->setCookie(anonyme);
+        QCOMPARE(ancien->get(QStringLiteral("/")).statut, 303);
+
+        c->post(QStringLiteral("/deconnexion"), {});
+        QCOMPARE(c->get(QStringLiteral("/")).statut, 303);
+    }
+
+    void sessionExpireApresInactivite()
+    {
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("chef"), MotDePasseAdmin), 303);
+        m_horloge->reglerHeure(m_horloge->maintenant().addSecs(Sessions::InactiviteParDefautS - 60));
+        QCOMPARE(c->get(QStringLiteral("/")).statut, 200); // used: idle time starts again
+        m_horloge->reglerHeure(m_horloge->maintenant().addSecs(Sessions::InactiviteParDefautS + 1));
+        const ClientGestion::Reponse r = c->get(QStringLiteral("/"));
+        QCOMPARE(r.statut, 303);
+        QCOMPARE(r.location, QByteArray("/connexion"));
+    }
+
+    void formulaireSansBonJetonRefuse_data()
+    {
+        QTest::addColumn<int>("cas");
+        QTest::newRow("sans jeton") << 0;
+        QTest::newRow("jeton faux") << 1;
+        QTest::newRow("jeton d'une autre session") << 2;
+    }
+    void formulaireSansBonJetonRefuse()
+    {
+        QFETCH(int, cas);
+        auto autre = client();
+        autre->get(QStringLiteral("/connexion"));
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("chef"), MotDePasseAdmin), 303);
+        c->get(QStringLiteral("/salaries/fiche"));
+        const QString jeton = cas == 0 ? QString() : cas == 1 ? QString(c->csrf()).replace(0, 4, QStringLiteral("AAAA")) : autre->csrf();
+        QVERIFY(jeton != c->csrf());
+        const ClientGestion::Reponse r = c->post(QStringLiteral("/salaries/enregistrer"),
+            { { QStringLiteral("no"), QStringLiteral("0") }, { QStringLiteral("nom"), QStringLiteral("Pirate") } }, jeton);
+        QCOMPARE(r.statut, 403);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")), 0);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 0);
+        // The same form with the page's token goes through.
+        QCOMPARE(creerSalarie(*c, QStringLiteral("Honnête"), QStringLiteral("B1")).statut, 303);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")), 1);
+    }
+
+    void connexionLimitee()
+    {
+        auto c = client();
+        QList<int> statuts;
+        for (int i = 0; i < 10; ++i)
+            statuts << c->connecter(QStringLiteral("chef"), QStringLiteral("mauvais %1").arg(i));
+        QCOMPARE(statuts.mid(0, Limiteur::EchecsParCompte), QList<int>(Limiteur::EchecsParCompte, 401));
+        QCOMPARE(statuts.mid(Limiteur::EchecsParCompte), QList<int>(10 - Limiteur::EchecsParCompte, 429));
+        // The right password is refused too while throttled, also in another case of the name.
+        QCOMPARE(c->connecter(QStringLiteral("CHEF"), MotDePasseAdmin), 429);
+        // Another account from the same address is not locked by these.
+        QCOMPARE(client()->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        m_horloge->reglerHeure(m_horloge->maintenant().addSecs(Limiteur::FenetreS));
+        QCOMPARE(c->connecter(QStringLiteral("chef"), MotDePasseAdmin), 303);
+    }
+
+    void connexionLimiteeParAdresse()
+    {
+        auto c = client();
+        for (int i = 0; i < Limiteur::EchecsParAdresse; ++i)
+            QCOMPARE(c->connecter(QStringLiteral("inconnu%1").arg(i), QStringLiteral("x")), 401);
+        QCOMPARE(c->connecter(QStringLiteral("chef"), MotDePasseAdmin), 429);
+    }
+
+    void nomAfficheCommeTexteEtStockeTelQuel_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QByteArray>("echappe");
+        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>") << QByteArray("&lt;script&gt;alert(1)&lt;/script&gt;");
+        QTest::newRow("injection SQL") << QStringLiteral("x'); DROP TABLE Utilisateurs; --")
+                                       << QByteArray("x&#39;); DROP TABLE Utilisateurs; --");
+        QTest::newRow("attribut et marqueur") << QStringLiteral("\" onmouseover=\"alert(1) %2 & é")
+                                              << QByteArray("&quot; onmouseover=&quot;alert(1) %2 &amp; \xc3\xa9");
+    }
+    void nomAfficheCommeTexteEtStockeTelQuel()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QByteArray, echappe);
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        const ClientGestion::Reponse r = creerSalarie(*c, nom, QStringLiteral("B7"));
+        QCOMPARE(r.statut, 303);
+        QSqlQuery q = m_base->executer(QStringLiteral("SELECT Nom FROM Utilisateurs"), {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), nom);
+        q.finish();
+        const ClientGestion::Reponse liste = c->get(QStringLiteral("/salaries"));
+        QVERIFY2(liste.corps.contains(echappe), liste.corps.constData());
+        QVERIFY(!liste.corps.contains(nom.toUtf8()));
+        const ClientGestion::Reponse fiche = c->get(QString::fromLatin1(r.location));
+        QCOMPARE(fiche.statut, 200);
+        QVERIFY(fiche.corps.contains("value=\"" + echappe + "\""));
+        QVERIFY(!fiche.corps.contains(nom.toUtf8()));
+    }
+
+    void roleSansDroitRefuse_data()
+    {
+        QTest::addColumn<QString>("compte");
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<int>("statut");
+        QTest::newRow("lecteur, salarié") << QStringLiteral("lecteur") << QStringLiteral("/salaries/enregistrer") << 403;
+        QTest::newRow("magasinier, salarié") << QStringLiteral("magasin") << QStringLiteral("/salaries/enregistrer") << 403;
+        QTest::newRow("rh, compte") << QStringLiteral("rh") << QStringLiteral("/comptes") << 403;
+        QTest::newRow("lecteur, compte") << QStringLiteral("lecteur") << QStringLiteral("/comptes") << 403;
+        QTest::newRow("rh, salarié") << QStringLiteral("rh") << QStringLiteral("/salaries/enregistrer") << 303;
+        QTest::newRow("administrateur, compte") << QStringLiteral("chef") << QStringLiteral("/comptes") << 303;
+    }
+    void roleSansDroitRefuse()
+    {
+        QFETCH(QString, compte);
+        QFETCH(QString, chemin);
+        QFETCH(int, statut);
+        auto c = client();
+        QCOMPARE(c->connecter(compte, compte == QLatin1String("chef") ? MotDePasseAdmin : MotDePasseAutres), 303);
+        c->get(QStringLiteral("/salaries"));
+        const int comptes = compter(QStringLiteral("SELECT COUNT(*) FROM CompteGestion"));
+        const ClientGestion::Reponse r = c->post(chemin,
+            { { QStringLiteral("no"), QStringLiteral("0") }, { QStringLiteral("nom"), QStringLiteral("nouveau") },
+                { QStringLiteral("motdepasse"), QStringLiteral("un long mot de passe") },
+                { QStringLiteral("role"), QStringLiteral("administrateur") } });
+        QCOMPARE(r.statut, statut);
+        const int changements = statut == 303 ? 1 : 0;
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")) + compter(QStringLiteral("SELECT COUNT(*) FROM CompteGestion")),
+            comptes + changements);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), changements);
+    }
+
+    void modificationTraceeDansAudit()
+    {
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        QCOMPARE(creerSalarie(*c, QStringLiteral("Durand"), QStringLiteral("B2")).statut, 303);
+        const qint64 numero = compter(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs"));
+        c->get(QStringLiteral("/salaries/fiche?no=%1").arg(numero));
+        QCOMPARE(c->post(QStringLiteral("/salaries/enregistrer"),
+                     { { QStringLiteral("no"), QString::number(numero) }, { QStringLiteral("nom"), QStringLiteral("Durand") },
+                         { QStringLiteral("badge"), QStringLiteral("B3") }, { QStringLiteral("chaussure"), QStringLiteral("42") } })
+                     .statut,
+            303);
+        QSqlQuery q = m_base->executer(QStringLiteral("SELECT Compte, Action, Objet, Avant, Apres, Quand FROM AuditGestion ORDER BY NoAudit"), {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("salarié créé"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("rh"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("salarié modifié"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Utilisateurs %1").arg(numero));
+        QVERIFY(q.value(3).toString().contains(QLatin1String("Badge=B2")));
+        QVERIFY(q.value(4).toString().contains(QLatin1String("Badge=B3")));
+        QVERIFY(q.value(4).toString().contains(QLatin1String("Chaussure=42")));
+        QVERIFY(!q.value(5).toString().isEmpty());
+    }
+
+    void saisieInvalideRefuseeSansRienEcrire_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("valeur");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("nom vide") << QStringLiteral("nom") << QString() << QByteArray("Le nom est obligatoire");
+        QTest::newRow("badge pris") << QStringLiteral("badge") << QStringLiteral("PRIS") << QByteArray("déjà celui de");
+        QTest::newRow("taille") << QStringLiteral("chaussure") << QStringLiteral("quarante") << QByteArray("Une taille");
+        QTest::newRow("armoire inconnue") << QStringLiteral("machines") << QStringLiteral("9") << QByteArray("L&#39;armoire 9 n&#39;existe pas");
+        QTest::newRow("nom trop long") << QStringLiteral("nom") << QString(51, QLatin1Char('x')) << QByteArray("dépasse 50");
+    }
+    void saisieInvalideRefuseeSansRienEcrire()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, valeur);
+        QFETCH(QByteArray, message);
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        QCOMPARE(creerSalarie(*c, QStringLiteral("Premier"), QStringLiteral("PRIS")).statut, 303);
+        QList<QPair<QString, QString>> champs { { QStringLiteral("no"), QStringLiteral("0") }, { QStringLiteral("nom"), QStringLiteral("Second") } };
+        champs.removeIf([&](const auto& p) { return p.first == champ; });
+        champs.append({ champ, valeur });
+        const ClientGestion::Reponse r = c->post(QStringLiteral("/salaries/enregistrer"), champs);
+        QCOMPARE(r.statut, 400);
+        QVERIFY2(r.corps.contains(message), r.corps.constData());
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")), 1);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 1);
+    }
+
+    void salarieAvecVentesDesactiveSansVentesSupprime()
+    {
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        QCOMPARE(creerSalarie(*c, QStringLiteral("Acheteur"), QStringLiteral("V1")).statut, 303);
+        QCOMPARE(creerSalarie(*c, QStringLiteral("Nouveau"), QStringLiteral("V2")).statut, 303);
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) "
+                                                "VALUES (?, ?, ?, ?, 1, 0)"),
+            { m_base->date(m_horloge->maintenant()), QStringLiteral("V1"), QStringLiteral("Acheteur"), QStringLiteral("Jean") })
+                    .isActive());
+        const int acheteur = compter(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs WHERE NoBadge = ?"), { QStringLiteral("V1") });
+        const int nouveau = compter(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs WHERE NoBadge = ?"), { QStringLiteral("V2") });
+        for (const int numero : { acheteur, nouveau }) {
+            c->get(QStringLiteral("/salaries/fiche?no=%1").arg(numero));
+            QCOMPARE(c->post(QStringLiteral("/salaries/desactiver"), { { QStringLiteral("no"), QString::number(numero) } }).statut, 303);
+        }
+        QSqlQuery q = m_base->executer(QStringLiteral("SELECT NoBadge, MachineAutorise FROM Utilisateurs"), {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("V1"));
+        QCOMPARE(q.value(1).toString(), QString());
+        QVERIFY(!q.next());
+        q.finish();
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion WHERE Action = ?"), { QStringLiteral("salarié désactivé") }), 1);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion WHERE Action = ?"), { QStringLiteral("salarié supprimé") }), 1);
+    }
+
+    void rechercheParNomMatriculeOuBadge_data()
+    {
+        QTest::addColumn<QString>("recherche");
+        QTest::addColumn<QStringList>("trouves");
+        QTest::newRow("nom") << QStringLiteral("mar") << QStringList { QStringLiteral("Martin") };
+        QTest::newRow("badge") << QStringLiteral("CAFE") << QStringList { QStringLiteral("Bernard") };
+        QTest::newRow("tout") << QString() << QStringList { QStringLiteral("Bernard"), QStringLiteral("Martin") };
+        QTest::newRow("rien") << QStringLiteral("zz") << QStringList {};
+    }
+    void rechercheParNomMatriculeOuBadge()
+    {
+        QFETCH(QString, recherche);
+        QFETCH(QStringList, trouves);
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("lecteur"), MotDePasseAutres), 303);
+        for (const auto& [nom, badge] : { std::pair { QStringLiteral("Martin"), QStringLiteral("0042") },
+                 std::pair { QStringLiteral("Bernard"), QStringLiteral("CAFE01") } })
+            QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MachineAutorise) VALUES (?, ?, ?, ?)"),
+                { nom, QStringLiteral("Jean"), badge, QStringLiteral("1") }).isActive());
+        const ClientGestion::Reponse r = c->get(QStringLiteral("/salaries?q=") + QString::fromLatin1(QUrl::toPercentEncoding(recherche)));
+        QCOMPARE(r.statut, 200);
+        for (const QString& nom : { QStringLiteral("Martin"), QStringLiteral("Bernard") })
+            QCOMPARE(r.corps.contains(">" + nom.toUtf8() + "<"), trouves.contains(nom));
+    }
+
+    void httpEnClairRefuse()
+    {
+        QTcpSocket prise;
+        QByteArray recu;
+        connect(&prise, &QTcpSocket::readyRead, this, [&] { recu += prise.readAll(); });
+        prise.connectToHost(QHostAddress::LocalHost, m_port);
+        QTRY_COMPARE(prise.state(), QAbstractSocket::ConnectedState);
+        prise.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        // The server drops the connection without an HTTP answer.
+        QTRY_COMPARE_WITH_TIMEOUT(prise.state(), QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY2(!recu.startsWith("HTTP/"), recu.constData());
+    }
+
+    void fichiersStatiquesEtPageInconnue()
+    {
+        auto c = client();
+        QCOMPARE(c->get(QStringLiteral("/static/gestion.js")).statut, 200);
+        QCOMPARE(c->get(QStringLiteral("/static/automat.ini")).statut, 404);
+        QCOMPARE(c->connecter(QStringLiteral("lecteur"), MotDePasseAutres), 303);
+        QCOMPARE(c->get(QStringLiteral("/nulle-part")).statut, 404);
+    }
+};
+
+QTEST_MAIN(TstServeurGestion)
+#include "tst_serveurgestion.moc"
