@@ -38,7 +38,8 @@ Html page(const QString& titre, const Sessions::Session& session, const Html& co
 {
     return Html::format("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">"
                         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                        "<title>%1 — vovizude</title><link rel=\"stylesheet\" href=\"/static/gestion.css\">"
+                        "<title>%1 — vovizude</title><link rel=\"icon\" href=\"/static/favicon.svg\">"
+                        "<link rel=\"stylesheet\" href=\"/static/gestion.css\">"
                         "<script src=\"/static/gestion.js\" defer></script></head>"
                         "<body>%2<main><h1>%1</h1>%3</main></body></html>\n",
         titre, navigation(session), corps);

@@ -127,6 +127,7 @@ QHttpServerResponse ServeurGestion::fichierStatique(const QString& chemin) const
     static const QHash<QString, QByteArray> types {
         { QStringLiteral("/static/gestion.css"), QByteArrayLiteral("text/css; charset=utf-8") },
         { QStringLiteral("/static/gestion.js"), QByteArrayLiteral("text/javascript; charset=utf-8") },
+        { QStringLiteral("/static/favicon.svg"), QByteArrayLiteral("image/svg+xml") },
     };
     const auto type = types.constFind(chemin);
     if (type == types.constEnd())

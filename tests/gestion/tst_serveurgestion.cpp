@@ -6,6 +6,7 @@
 #include "gestion/ContexteGestion.h"
 #include "gestion/PageAccueil.h"
 #include "gestion/PageComptes.h"
+#include "gestion/PageProfils.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ServeurGestion.h"
 #include "gestion/TablesGestion.h"
@@ -80,6 +81,8 @@ private slots:
         QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur)); // a second start finds them
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type, Location) VALUES (?, ?, ?, ?)"),
             { 1, QStringLiteral("E"), 1, QStringLiteral("Atelier") }).isActive());
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation) VALUES (?, ?, ?)"),
+            { 1013, 31, QStringLiteral("Lunettes incolores") }).isActive());
         m_contexte = std::make_unique<ContexteGestion>(*m_base, *m_horloge);
         QVERIFY2(m_contexte->comptes.creer(QStringLiteral("chef"), MotDePasseAdmin, Role::Administrateur, erreur), qPrintable(erreur));
         QVERIFY(m_contexte->comptes.creer(QStringLiteral("lecteur"), MotDePasseAutres, Role::Lecteur, erreur));
@@ -89,6 +92,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageAccueil>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageSalaries>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageComptes>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageProfils>(*m_contexte));
         m_serveur->sslSetup(m_certificat.configuration());
         m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
@@ -253,6 +257,7 @@ private slots:
         QTest::newRow("magasinier, salarié") << QStringLiteral("magasin") << QStringLiteral("/salaries/enregistrer") << 403;
         QTest::newRow("rh, compte") << QStringLiteral("rh") << QStringLiteral("/comptes") << 403;
         QTest::newRow("lecteur, compte") << QStringLiteral("lecteur") << QStringLiteral("/comptes") << 403;
+        QTest::newRow("magasinier, profil") << QStringLiteral("magasin") << QStringLiteral("/profils/creer") << 403;
         QTest::newRow("rh, salarié") << QStringLiteral("rh") << QStringLiteral("/salaries/enregistrer") << 303;
         QTest::newRow("administrateur, compte") << QStringLiteral("chef") << QStringLiteral("/comptes") << 303;
     }
@@ -271,7 +276,8 @@ private slots:
                 { QStringLiteral("role"), QStringLiteral("administrateur") } });
         QCOMPARE(r.statut, statut);
         const int changements = statut == 303 ? 1 : 0;
-        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")) + compter(QStringLiteral("SELECT COUNT(*) FROM CompteGestion")),
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs")) + compter(QStringLiteral("SELECT COUNT(*) FROM CompteGestion"))
+                + compter(QStringLiteral("SELECT COUNT(*) FROM ProfileQuota")),
             comptes + changements);
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), changements);
     }
@@ -379,6 +385,69 @@ private slots:
         QCOMPARE(r.statut, 200);
         for (const QString& nom : { QStringLiteral("Martin"), QStringLiteral("Bernard") })
             QCOMPARE(r.corps.contains(">" + nom.toUtf8() + "<"), trouves.contains(nom));
+    }
+
+    // The quota as the station's check reads it (SelectionQuotaArticleStock),
+    // replaced rather than doubled when written again.
+    void profilEtQuotaCommeLaStationLesLit()
+    {
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        c->get(QStringLiteral("/profils"));
+        const ClientGestion::Reponse cree = c->post(QStringLiteral("/profils/creer"), { { QStringLiteral("nom"), QStringLiteral("Lunettes hebdo") } });
+        QCOMPARE(cree.statut, 303);
+        const int profil = compter(QStringLiteral("SELECT NoQuota FROM ProfileQuota WHERE Profile = ?"), { QStringLiteral("Lunettes hebdo") });
+        QVERIFY(profil > 0);
+        QCOMPARE(cree.location, QStringLiteral("/profils/fiche?no=%1&ok=1").arg(profil).toLatin1());
+        for (const QString& quantite : { QStringLiteral("1"), QStringLiteral("2") }) {
+            c->get(QString::fromLatin1(cree.location));
+            QCOMPARE(c->post(QStringLiteral("/profils/quota"),
+                         { { QStringLiteral("no"), QString::number(profil) }, { QStringLiteral("article"), QStringLiteral("1013") },
+                             { QStringLiteral("periode"), QStringLiteral("7") }, { QStringLiteral("quantite"), quantite } })
+                         .statut,
+                303);
+        }
+        QSqlQuery q = m_base->SelectionQuotaArticleStock(profil);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("RefArticle")).toInt(), 1013);
+        QCOMPARE(q.value(QStringLiteral("Periodicite")).toInt(), 7);
+        QCOMPARE(q.value(QStringLiteral("QtePermise")).toInt(), 2);
+        QVERIFY(!q.next());
+        q.finish();
+        QSqlQuery audit = m_base->executer(QStringLiteral("SELECT Avant, Apres FROM AuditGestion WHERE Action = ?"), { QStringLiteral("quota modifié") });
+        QVERIFY(audit.next());
+        QVERIFY(audit.value(0).toString().contains(QLatin1String("Quantite=1")));
+        QVERIFY(audit.value(1).toString().contains(QLatin1String("Quantite=2")));
+        audit.finish();
+        const ClientGestion::Reponse fiche = c->get(QString::fromLatin1(cree.location));
+        QVERIFY(fiche.corps.contains("<td>Lunettes incolores</td><td>7</td><td>2</td>"));
+    }
+
+    void quotaInvalideRefuse_data()
+    {
+        QTest::addColumn<QString>("article");
+        QTest::addColumn<QString>("periode");
+        QTest::addColumn<QString>("quantite");
+        QTest::newRow("article inconnu") << QStringLiteral("9999") << QStringLiteral("7") << QStringLiteral("1");
+        QTest::newRow("période nulle") << QStringLiteral("1013") << QStringLiteral("0") << QStringLiteral("1");
+        QTest::newRow("période texte") << QStringLiteral("1013") << QStringLiteral("semaine") << QStringLiteral("1");
+        QTest::newRow("quantité négative") << QStringLiteral("1013") << QStringLiteral("7") << QStringLiteral("-1");
+    }
+    void quotaInvalideRefuse()
+    {
+        QFETCH(QString, article);
+        QFETCH(QString, periode);
+        QFETCH(QString, quantite);
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ProfileQuota (NoQuota, Profile) VALUES (?, ?)"), { 5, QStringLiteral("P") }).isActive());
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        c->get(QStringLiteral("/profils/fiche?no=5"));
+        QCOMPARE(c->post(QStringLiteral("/profils/quota"), { { QStringLiteral("no"), QStringLiteral("5") }, { QStringLiteral("article"), article },
+                                                                { QStringLiteral("periode"), periode }, { QStringLiteral("quantite"), quantite } })
+                     .statut,
+            400);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Quota")), 0);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 0);
     }
 
     void httpEnClairRefuse()

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Drives the back office in headless Chromium as its users do.
+
+    navigateur_gestion.py URL CAPTURES ETAPE
+
+ETAPE "creer": log in, create a quota profile allowing one pair of glasses
+a week, create an employee with a badge and that profile. Screenshots of
+each page go to CAPTURES. Exit 0 when every step went through; every
+message the browser logged as an error (a script or style refused by the
+Content-Security-Policy, a missing file) fails the run.
+"""
+import os
+import sys
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+COMPTE = 'admin'
+MOT_DE_PASSE = 'vovizude-demo'
+PROFIL = 'Lunettes hebdo'
+ARTICLE = '1013'  # Lunettes incolores in the demo data
+BADGE = '0400000777'
+
+
+def navigateur():
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for argument in ('--headless=new', '--window-size=1280,1000', '--disable-dev-shm-usage',
+                     '--disable-gpu', '--ignore-certificate-errors'):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument('--no-sandbox')
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    pilote = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    pilote.set_page_load_timeout(30)
+    return pilote
+
+
+class Visite:
+    def __init__(self, url, captures):
+        self.url = url.rstrip('/')
+        self.captures = captures
+        self.pilote = navigateur()
+
+    def ouvrir(self, chemin):
+        self.pilote.get(self.url + chemin)
+
+    def capturer(self, nom):
+        self.pilote.save_screenshot(os.path.join(self.captures, nom + '.png'))
+
+    def remplir(self, nom, valeur):
+        champ = self.pilote.find_element(By.NAME, nom)
+        champ.clear()
+        champ.send_keys(valeur)
+
+    def envoyer(self, bouton):
+        """Clicks the button and waits for the page the form leads to."""
+        page = self.pilote.find_element(By.TAG_NAME, 'html')
+        self.pilote.find_element(By.XPATH, '//button[normalize-space()="%s"]' % bouton).click()
+        WebDriverWait(self.pilote, 30).until(expected_conditions.staleness_of(page))
+
+    def verifier_texte(self, texte):
+        corps = self.pilote.find_element(By.TAG_NAME, 'body').text
+        if texte not in corps:
+            raise AssertionError('"%s" missing from %s:\n%s' % (texte, self.pilote.current_url, corps))
+
+    def erreurs_console(self):
+        return [e['message'] for e in self.pilote.get_log('browser') if e['level'] == 'SEVERE']
+
+    def connecter(self):
+        self.ouvrir('/')
+        self.capturer('connexion')
+        self.remplir('nom', COMPTE)
+        self.remplir('motdepasse', MOT_DE_PASSE)
+        self.envoyer('Se connecter')
+        self.verifier_texte("Vue d'ensemble")
+        self.capturer('vue-ensemble')
+
+    def creer_profil(self):
+        self.ouvrir('/profils')
+        self.remplir('nom', PROFIL)
+        self.envoyer('Créer')
+        self.verifier_texte('Profil ' + PROFIL)
+        Select(self.pilote.find_element(By.NAME, 'article')).select_by_value(ARTICLE)
+        self.remplir('periode', '7')
+        self.remplir('quantite', '1')
+        self.envoyer('Enregistrer le quota')
+        self.verifier_texte('Lunettes incolores')
+        self.capturer('profil')
+        self.ouvrir('/profils')
+        self.capturer('profils')
+
+    def creer_salarie(self):
+        self.ouvrir('/salaries/fiche')
+        self.remplir('nom', 'Navigateur')
+        self.remplir('prenom', 'Test')
+        self.remplir('matricule', 'E2E-1')
+        self.remplir('badge', BADGE)
+        Select(self.pilote.find_element(By.NAME, 'profil')).select_by_visible_text(PROFIL)
+        for case in self.pilote.find_elements(By.NAME, 'machines'):
+            if not case.is_selected():
+                case.click()
+        self.capturer('salarie-saisie')
+        self.envoyer('Enregistrer')
+        self.verifier_texte('Salarié enregistré.')
+        self.ouvrir('/salaries?q=Navig')
+        self.verifier_texte(BADGE)
+        self.capturer('salaries')
+
+    def fermer(self):
+        self.pilote.quit()
+
+
+def main():
+    url, captures, etape = sys.argv[1:4]
+    os.makedirs(captures, exist_ok=True)
+    visite = Visite(url, captures)
+    try:
+        visite.connecter()
+        if etape == 'creer':
+            visite.creer_profil()
+            visite.creer_salarie()
+        else:
+            raise SystemExit('unknown step ' + etape)
+        erreurs = visite.erreurs_console()
+        if erreurs:
+            raise AssertionError('browser errors:\n' + '\n'.join(erreurs))
+    finally:
+        visite.fermer()
+    print('OK')
+
+
+if __name__ == '__main__':
+    main()
