@@ -40,10 +40,10 @@ cas() { # script, arguments..., then "--" and the systemctl calls expected
         echo "PASS $script ${arguments[*]}"
     fi
 }
-cas prerm remove -- "stop vovizude@*.service"
+cas prerm remove -- "stop vovizude@*.service vovizude-gestion@*.service"
 cas prerm upgrade 1.0.1 -- ""
 cas postinst configure -- "daemon-reload"
-cas postinst configure 1.0.0 -- "daemon-reload" "try-restart vovizude@*.service"
+cas postinst configure 1.0.0 -- "daemon-reload" "try-restart vovizude@*.service vovizude-gestion@*.service"
 cas postrm remove -- "daemon-reload"
 cas postrm upgrade 1.0.1 -- "daemon-reload"
 
@@ -51,8 +51,11 @@ cas postrm upgrade 1.0.1 -- "daemon-reload"
 mkdir -p /etc/systemd/system/graphical.target.wants
 ln -s /lib/systemd/system/vovizude@.service /etc/systemd/system/graphical.target.wants/vovizude@opt-epi.service
 ln -s /lib/systemd/system/autre.service /etc/systemd/system/graphical.target.wants/autre.service
+mkdir -p /etc/systemd/system/multi-user.target.wants
+ln -s /lib/systemd/system/vovizude-gestion@.service /etc/systemd/system/multi-user.target.wants/vovizude-gestion@opt-epi.service
 cas postrm purge -- "daemon-reload"
 if [ -L /etc/systemd/system/graphical.target.wants/vovizude@opt-epi.service ] \
+    || [ -L /etc/systemd/system/multi-user.target.wants/vovizude-gestion@opt-epi.service ] \
     || [ ! -L /etc/systemd/system/graphical.target.wants/autre.service ]; then
     echo "FAIL postrm purge: enabled instances"
     echecs=$((echecs + 1))
