@@ -11,6 +11,7 @@
 #include "gestion/MotDePasse.h"
 #include "gestion/PageAccueil.h"
 #include "gestion/PageComptes.h"
+#include "gestion/PageConsommation.h"
 #include "gestion/PageProfils.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ParametresGestion.h"
@@ -209,6 +210,7 @@ int executer(int argc, char* argv[])
     serveur.ajouterPage(std::make_unique<PageAccueil>(contexte));
     serveur.ajouterPage(std::make_unique<PageSalaries>(contexte));
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
+    serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));
     serveur.ajouterPage(std::make_unique<PageComptes>(contexte));
     serveur.sslSetup(certificat.configuration());
     const quint16 portDemande = options.isSet(QStringLiteral("port"))

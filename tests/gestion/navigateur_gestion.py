@@ -4,7 +4,9 @@
     navigateur_gestion.py URL CAPTURES ETAPE
 
 ETAPE "creer": log in, create a quota profile allowing one pair of glasses
-a week, create an employee with a badge and that profile. Screenshots of
+a week, create an employee with a badge and that profile. ETAPE
+"consommation": the consumption by employee shows that employee's
+withdrawal and its chart. Screenshots of
 each page go to CAPTURES. Exit 0 when every step went through; every
 message the browser logged as an error (a script or style refused by the
 Content-Security-Policy, a missing file) fails the run.
@@ -110,6 +112,12 @@ class Visite:
         self.verifier_texte(BADGE)
         self.capturer('salaries')
 
+    def consommation(self):
+        self.ouvrir('/consommation?par=salarie')
+        self.verifier_texte('Navigateur Test')
+        self.pilote.find_element(By.ID, 'graphique')
+        self.capturer('consommation')
+
     def fermer(self):
         self.pilote.quit()
 
@@ -123,6 +131,8 @@ def main():
         if etape == 'creer':
             visite.creer_profil()
             visite.creer_salarie()
+        elif etape == 'consommation':
+            visite.consommation()
         else:
             raise SystemExit('unknown step ' + etape)
         erreurs = visite.erreurs_console()

@@ -1,3 +1,5 @@
+#include "ClientGestion.h"
+
 #include "support/StationDemo.h"
 
 #include "data/Base.h"
@@ -173,6 +175,16 @@ private slots:
         QCOMPARE(refus, QStringLiteral("QUOTA DEPASSE POUR: \r\n") + lunettes);
         QVERIFY2(QTest::qWaitFor([&] { return enAttente(); }, 60000), qPrintable(m_demo.vus()));
         QCOMPARE(ventes(), avant + 1);
+
+        // The consumption page shows the withdrawal, and its CSV holds it.
+        QVERIFY2(navigateur(QStringLiteral("consommation"), sortie), qPrintable(sortie));
+        const QList<QSslCertificate> certificat = QSslCertificate::fromPath(m_demo.dossier + QStringLiteral("/gestion-certificat.pem"));
+        QCOMPARE(certificat.size(), 1);
+        ClientGestion client(m_port, certificat.first());
+        QCOMPARE(client.connecter(QStringLiteral("admin"), QStringLiteral("vovizude-demo")), 303);
+        const ClientGestion::Reponse csv = client.get(QStringLiteral("/consommation/csv?par=salarie"));
+        QCOMPARE(csv.statut, 200);
+        QVERIFY2(csv.corps.contains("\r\n\"Navigateur Test\";1;"), csv.corps.constData());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "gestion/ContexteGestion.h"
 #include "gestion/PageAccueil.h"
 #include "gestion/PageComptes.h"
+#include "gestion/PageConsommation.h"
 #include "gestion/PageProfils.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ServeurGestion.h"
@@ -93,6 +94,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageSalaries>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageComptes>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageProfils>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageConsommation>(*m_contexte));
         m_serveur->sslSetup(m_certificat.configuration());
         m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
@@ -448,6 +450,43 @@ private slots:
             400);
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Quota")), 0);
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 0);
+    }
+
+    // Withdrawals of the period only, grouped, with totals; the CSV holds the
+    // same lines, a formula-looking name kept as text.
+    void consommationParServiceEtCsv()
+    {
+        const auto vente = [&](const QDateTime& quand, const QString& service, int quantite) {
+            QSqlError erreur;
+            const QVariant numero = m_base->insererAvecIdentifiant(QStringLiteral("Ventes"),
+                { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom") },
+                { m_base->date(quand), QStringLiteral("B1"), QStringLiteral("Martin"), QStringLiteral("Jean") }, QStringLiteral("NumVente"), erreur);
+            QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
+            QVERIFY(m_base->executer(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, PrixAchatUnit, "
+                                                    "NomService, NoMachine) VALUES (?, 1013, 'Lunettes incolores', ?, 2.5, ?, 1)"),
+                { numero, quantite, service }).isActive());
+        };
+        const QDateTime mars(QDate(2026, 3, 2), QTime(8, 0));
+        vente(mars, QStringLiteral("Atelier"), 1);
+        vente(mars.addDays(1), QStringLiteral("Atelier"), 2);
+        vente(mars, QStringLiteral("=HYPERLINK(\"http://x\")"), 1);
+        vente(mars.addDays(-2), QStringLiteral("Atelier"), 5); // February: outside
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("lecteur"), MotDePasseAutres), 303);
+        const ClientGestion::Reponse page = c->get(QStringLiteral("/consommation?du=2026-03-01&au=2026-03-31&par=service"));
+        QCOMPARE(page.statut, 200);
+        QVERIFY2(page.corps.contains("<td>Atelier</td><td class=\"nombre\">3</td><td class=\"nombre\">7.50</td>"), page.corps.constData());
+        QVERIFY(page.corps.contains("<th>Total</th><th class=\"nombre\">4</th>"));
+        QVERIFY(page.corps.contains("<svg id=\"graphique\""));
+        QVERIFY(page.corps.contains(">=HYPERLINK(&quot;http://x&quot;)</text>"));
+        const ClientGestion::Reponse csv = c->get(QStringLiteral("/consommation/csv?du=2026-03-01&au=2026-03-31&par=service"));
+        QCOMPARE(csv.statut, 200);
+        QVERIFY(csv.corps.startsWith("\xEF\xBB\xBF")); // the byte-order mark
+        QCOMPARE(QString::fromUtf8(csv.corps.mid(3)), QStringLiteral("\"Service\";Quantité;Valeur\r\n"
+                                                              "\"'=HYPERLINK(\"\"http://x\"\")\";1;2,50\r\n"
+                                                              "\"Atelier\";3;7,50\r\n"));
+        const ClientGestion::Reponse salaries = c->get(QStringLiteral("/consommation?du=2026-02-01&au=2026-03-31&par=salarie"));
+        QVERIFY(salaries.corps.contains("<td>Martin Jean</td><td class=\"nombre\">9</td>"));
     }
 
     void httpEnClairRefuse()
