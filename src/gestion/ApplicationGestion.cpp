@@ -10,6 +10,7 @@
 #include "gestion/ContexteGestion.h"
 #include "gestion/MotDePasse.h"
 #include "gestion/PageAccueil.h"
+#include "gestion/PageArmoires.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
 #include "gestion/PageProfils.h"
@@ -211,6 +212,7 @@ int executer(int argc, char* argv[])
     serveur.ajouterPage(std::make_unique<PageSalaries>(contexte));
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
     serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));
+    serveur.ajouterPage(std::make_unique<PageArmoires>(contexte));
     serveur.ajouterPage(std::make_unique<PageComptes>(contexte));
     serveur.sslSetup(certificat.configuration());
     const quint16 portDemande = options.isSet(QStringLiteral("port"))

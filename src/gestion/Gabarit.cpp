@@ -17,6 +17,7 @@ constexpr Entree Navigation[] = {
     { "/", "Vue d'ensemble" },
     { "/salaries", "Salariés" },
     { "/profils", "Profils et quotas" },
+    { "/armoires", "Armoires" },
     { "/consommation", "Consommation" },
     { "/comptes", "Comptes" },
 };

@@ -5,6 +5,7 @@
 #include "gestion/CertificatServeur.h"
 #include "gestion/ContexteGestion.h"
 #include "gestion/PageAccueil.h"
+#include "gestion/PageArmoires.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
 #include "gestion/PageProfils.h"
@@ -95,6 +96,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageComptes>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageProfils>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageConsommation>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageArmoires>(*m_contexte));
         m_serveur->sslSetup(m_certificat.configuration());
         m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
@@ -260,6 +262,7 @@ private slots:
         QTest::newRow("rh, compte") << QStringLiteral("rh") << QStringLiteral("/comptes") << 403;
         QTest::newRow("lecteur, compte") << QStringLiteral("lecteur") << QStringLiteral("/comptes") << 403;
         QTest::newRow("magasinier, profil") << QStringLiteral("magasin") << QStringLiteral("/profils/creer") << 403;
+        QTest::newRow("rh, planogramme") << QStringLiteral("rh") << QStringLiteral("/armoires/planogramme") << 403;
         QTest::newRow("rh, salarié") << QStringLiteral("rh") << QStringLiteral("/salaries/enregistrer") << 303;
         QTest::newRow("administrateur, compte") << QStringLiteral("chef") << QStringLiteral("/comptes") << 303;
     }
@@ -487,6 +490,47 @@ private slots:
                                                               "\"Atelier\";3;7,50\r\n"));
         const ClientGestion::Reponse salaries = c->get(QStringLiteral("/consommation?du=2026-02-01&au=2026-03-31&par=salarie"));
         QVERIFY(salaries.corps.contains("<td>Martin Jean</td><td class=\"nombre\">9</td>"));
+    }
+
+    // The article of a loading unit, as the refill reads it: created, then
+    // changed, then cleared; each change in the audit trail.
+    void planogrammeChangeParLeMagasinier()
+    {
+        for (const auto& [empl, reference] : { std::pair { 1, QVariant(1013) }, std::pair { 2, QVariant() } })
+            QVERIFY(m_base->executer(QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) "
+                                                    "VALUES (1, ?, 1, 3, ?)"),
+                { empl, reference }).isActive());
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation) VALUES (?, ?, ?)"),
+            { 1014, 32, QStringLiteral("Lunettes teintées") }).isActive());
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("magasin"), MotDePasseAutres), 303);
+        const ClientGestion::Reponse fiche = c->get(QStringLiteral("/armoires/fiche?no=1"));
+        QCOMPARE(fiche.statut, 200);
+        QVERIFY2(fiche.corps.contains("<tr><td>3</td><td>—</td><td>1 / 2</td>"), fiche.corps.constData()); // column 3, no article yet
+        QVERIFY(fiche.corps.contains("<td>Lunettes incolores</td>"));
+        QVERIFY(fiche.corps.contains("<tr class=\"vide\"><td>2</td>"));
+        const auto changer = [&](const QString& article) {
+            c->get(QStringLiteral("/armoires/fiche?no=1"));
+            return c->post(QStringLiteral("/armoires/planogramme"),
+                { { QStringLiteral("no"), QStringLiteral("1") }, { QStringLiteral("unite"), QStringLiteral("3") }, { QStringLiteral("article"), article } })
+                .statut;
+        };
+        QCOMPARE(changer(QStringLiteral("1013")), 303);
+        QCOMPARE(changer(QStringLiteral("1014")), 303);
+        QSqlQuery plan = m_base->executer(QStringLiteral("SELECT ReferenceArticle, CodeArticle FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 3"), {});
+        QVERIFY(plan.next());
+        QCOMPARE(plan.value(0).toInt(), 1014);
+        QCOMPARE(plan.value(1).toInt(), 32);
+        QVERIFY(!plan.next());
+        plan.finish();
+        QCOMPARE(changer(QStringLiteral("9999")), 400);
+        QCOMPARE(changer(QStringLiteral("0")), 303);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 3 AND ReferenceArticle IS NULL")), 1);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion WHERE Action = ?"), { QStringLiteral("planogramme modifié") }), 3);
+        QSqlQuery audit = m_base->executer(QStringLiteral("SELECT Avant, Apres FROM AuditGestion ORDER BY NoAudit"), {});
+        QVERIFY(audit.next() && audit.next());
+        QCOMPARE(audit.value(0).toString(), QStringLiteral("Article=1013"));
+        QCOMPARE(audit.value(1).toString(), QStringLiteral("Article=1014 Lunettes teintées"));
     }
 
     void httpEnClairRefuse()
