@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Drives the back office in headless Chromium as its users do.
 
-    navigateur_gestion.py URL CAPTURES ETAPE
+    navigateur_gestion.py URL CAPTURES ETAPE [ARGUMENTS]
 
 ETAPE "creer": log in, create a quota profile allowing one pair of glasses
 a week, create an employee with a badge and that profile. ETAPE
 "consommation": the consumption by employee shows that employee's
-withdrawal and its chart. Screenshots of
+withdrawal and its chart. ETAPE "planogramme ARMOIRE UNITE": the profile
+gets a quota of overglasses, and the cabinet's loading unit gets them in
+its planogram. Screenshots of
 each page go to CAPTURES. Exit 0 when every step went through; every
 message the browser logged as an error (a script or style refused by the
 Content-Security-Policy, a missing file) fails the run.
@@ -25,6 +27,7 @@ MOT_DE_PASSE = 'vovizude-demo'
 PROFIL = 'Lunettes hebdo'
 ARTICLE = '1013'  # Lunettes incolores in the demo data
 BADGE = '0400000777'
+SURLUNETTES = '1015'
 
 
 def navigateur():
@@ -118,6 +121,27 @@ class Visite:
         self.pilote.find_element(By.ID, 'graphique')
         self.capturer('consommation')
 
+    def planogramme(self, armoire, unite):
+        """Surlunettes join the profile's quotas and take the unit's place in the planogram."""
+        self.ouvrir('/profils')
+        self.pilote.get(self.pilote.find_element(By.LINK_TEXT, PROFIL).get_attribute('href'))
+        Select(self.pilote.find_element(By.CSS_SELECTOR, 'select[name="article"]')).select_by_value(SURLUNETTES)
+        self.remplir('periode', '7')
+        self.remplir('quantite', '1')
+        self.envoyer('Enregistrer le quota')
+        self.verifier_texte('Surlunettes')
+        self.ouvrir('/armoires/fiche?no=' + armoire)
+        formulaire = self.pilote.find_element(
+            By.XPATH, '//form[input[@name="unite" and @value="%s"]]' % unite)
+        Select(formulaire.find_element(By.NAME, 'article')).select_by_value(SURLUNETTES)
+        page = self.pilote.find_element(By.TAG_NAME, 'html')
+        formulaire.find_element(By.TAG_NAME, 'button').click()
+        WebDriverWait(self.pilote, 30).until(expected_conditions.staleness_of(page))
+        self.verifier_texte('Planogramme enregistré.')
+        self.capturer('armoire')
+        self.ouvrir('/armoires')
+        self.capturer('armoires')
+
     def fermer(self):
         self.pilote.quit()
 
@@ -133,6 +157,8 @@ def main():
             visite.creer_salarie()
         elif etape == 'consommation':
             visite.consommation()
+        elif etape == 'planogramme':
+            visite.planogramme(*sys.argv[4:6])
         else:
             raise SystemExit('unknown step ' + etape)
         erreurs = visite.erreurs_console()

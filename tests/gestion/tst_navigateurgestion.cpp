@@ -3,8 +3,10 @@
 #include "support/StationDemo.h"
 
 #include "data/Base.h"
+#include "demo/DonneesDemo.h"
 #include "demo/PresentateurBadges.h"
 #include "distribution/FrmTactileHO.h"
+#include "maintenance/FrmMaintenance.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -36,12 +38,13 @@ private:
     }
 
     // Runs a step of the browser script while the station keeps running.
-    bool navigateur(const QString& etape, QString& sortie)
+    bool navigateur(const QString& etape, QString& sortie, const QStringList& arguments = {})
     {
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(python(), { QStringLiteral(VOVIZUDE_SOURCES "/tests/gestion/navigateur_gestion.py"),
-                                   QStringLiteral("https://localhost:%1").arg(m_port), capturesDir(), etape });
+        const QStringList debut { QStringLiteral(VOVIZUDE_SOURCES "/tests/gestion/navigateur_gestion.py"),
+            QStringLiteral("https://localhost:%1").arg(m_port), capturesDir(), etape };
+        script.start(python(), debut + arguments);
         const bool fini = QTest::qWaitFor([&] { return script.state() == QProcess::NotRunning; }, 180000);
         sortie = QString::fromUtf8(script.readAll());
         if (!fini) {
@@ -102,6 +105,12 @@ private:
             }
         });
         QVERIFY(m_presentateur->presenter(badge));
+    }
+
+    FrmMaintenance* maintenance() const
+    {
+        FrmMaintenance* fenetre = m_demo.fenetre->findChild<FrmMaintenance*>();
+        return fenetre && fenetre->isVisible() ? fenetre : nullptr;
     }
 
     bool enAttente() const
@@ -185,6 +194,57 @@ private slots:
         const ClientGestion::Reponse csv = client.get(QStringLiteral("/consommation/csv?par=salarie"));
         QCOMPARE(csv.statut, 200);
         QVERIFY2(csv.corps.contains("\r\n\"Navigateur Test\";1;"), csv.corps.constData());
+    }
+
+    // A unit whose planogram the browser changes is loaded with the new
+    // article at the next refill, and the station offers that article.
+    void planogrammeChangeDansLeNavigateurPuisOffert()
+    {
+        // A unit planned for the glasses with an empty slot (the withdrawal above emptied one).
+        QSqlQuery unite = m_demo.station->base()->executer(QStringLiteral(
+            "SELECT c.NoMachine, c.Etage FROM ConfigMachines c WHERE c.ReferenceArticle = 1013 AND EXISTS "
+            "(SELECT 1 FROM EmplacementsMachine1 e WHERE e.NoMachine = c.NoMachine AND e.Reference IS NULL "
+            "AND ((c.NoMachine = 1 AND e.Etage = c.Etage) OR (c.NoMachine = 2 AND e.Colonne = c.Etage))) "
+            "ORDER BY c.NoMachine, c.Etage"));
+        QVERIFY(unite.next());
+        const QString armoire = unite.value(0).toString();
+        const QString numero = unite.value(1).toString();
+        unite.finish();
+        // Overglasses are loaded nowhere yet: only the refill of that unit can bring them.
+        const auto surlunettesChargees = [&] {
+            QSqlQuery q = m_demo.station->base()->executer(QStringLiteral("SELECT COUNT(*) FROM EmplacementsMachine1 WHERE Reference = 1015"));
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        QCOMPARE(surlunettesChargees(), 0);
+        QString sortie;
+        QVERIFY2(navigateur(QStringLiteral("planogramme"), sortie, { armoire, numero }), qPrintable(sortie));
+        QSqlQuery plan = m_demo.station->base()->executer(
+            QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = ? AND Etage = ?"), { armoire, numero });
+        QVERIFY(plan.next());
+        QCOMPARE(plan.value(0).toInt(), 1015);
+        plan.finish();
+
+        // The technician's refill on the touch station: maintenance badge,
+        // "Tout Remplir", confirmed, then "Quitter".
+        QVERIFY2(QTest::qWaitFor([&] { return enAttente(); }, 60000), qPrintable(m_demo.vus()));
+        m_demo.quand([&] { return maintenance() != nullptr; }, [&] { QTest::mouseClick(maintenance()->Command1(), Qt::LeftButton); });
+        m_demo.quand([&] { return maintenance() && maintenance()->confirmation()->isVisible(); },
+            [&] { QTest::mouseClick(maintenance()->boutonConfirmer(), Qt::LeftButton); });
+        m_demo.quand([&] { return maintenance() && surlunettesChargees() > 0; },
+            [&] { QTest::mouseClick(maintenance()->Command7(), Qt::LeftButton); });
+        QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
+        QVERIFY2(QTest::qWaitFor([&] { return surlunettesChargees() > 0 && !maintenance() && enAttente(); }, 60000),
+            qPrintable(m_demo.vus()));
+        QVERIFY(surlunettesChargees() > 0);
+
+        const qint64 avant = ventes();
+        QStringList proposes;
+        QString refus;
+        choisir(QStringLiteral("0400000777"), QStringLiteral("Surlunettes"), proposes, refus);
+        QVERIFY2(QTest::qWaitFor([&] { return ventes() == avant + 1; }, 60000), qPrintable(m_demo.vus()));
+        QVERIFY2(proposes.contains(QStringLiteral("Surlunettes")), qPrintable(proposes.join(QLatin1Char(','))));
+        QCOMPARE(refus, QString());
+        QVERIFY2(QTest::qWaitFor([&] { return enAttente(); }, 60000), qPrintable(m_demo.vus()));
     }
 };
 
