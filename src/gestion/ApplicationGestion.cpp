@@ -208,7 +208,7 @@ int executer(int argc, char* argv[])
     dire(QStringLiteral("Certificate SHA-256 fingerprint: %1").arg(certificat.empreinte()));
 
     ServeurGestion serveur(contexte);
-    serveur.ajouterPage(std::make_unique<PageAccueil>(contexte));
+    serveur.ajouterPage(std::make_unique<PageAccueil>(contexte, dossier));
     serveur.ajouterPage(std::make_unique<PageSalaries>(contexte));
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
     serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "gestion/ContexteGestion.h"
+#include "gestion/Html.h"
 #include "gestion/PageGestion.h"
 
-// Vue d'ensemble: each cabinet with its fill rate, today's withdrawals.
+// Vue d'ensemble: each cabinet with its fill rate, the articles under their
+// alert level (view AlertStock), today's withdrawals, the latest lines of
+// the station's error log.
 class PageAccueil : public PageGestion
 {
 public:
-    explicit PageAccueil(ContexteGestion& contexte);
+    static constexpr int LignesJournal = 10;
+
+    // `dossier`: the station folder, whose error log (MAINTEN.MDB) is shown.
+    PageAccueil(ContexteGestion& contexte, const QString& dossier = {});
 
     QString chemin() const override { return QStringLiteral("/"); }
     Domaine domaine() const override { return Domaine::Stock; }
@@ -15,5 +21,10 @@ public:
     QHttpServerResponse modifier(const RequeteGestion& requete, const Sessions::Session& session) override;
 
 private:
+    Html armoires() const;
+    Html alertes() const;
+    Html journal() const;
+
     ContexteGestion& m_contexte;
+    QString m_dossier;
 };

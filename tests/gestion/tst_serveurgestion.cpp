@@ -14,6 +14,8 @@
 #include "gestion/TablesGestion.h"
 #include "gestion/MotDePasse.h"
 
+#include "core/JournalErreurs.h"
+
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,7 +93,7 @@ private slots:
         QVERIFY(m_contexte->comptes.creer(QStringLiteral("rh"), MotDePasseAutres, Role::RessourcesHumaines, erreur));
         QVERIFY(m_contexte->comptes.creer(QStringLiteral("magasin"), MotDePasseAutres, Role::Magasinier, erreur));
         m_serveur = std::make_unique<ServeurGestion>(*m_contexte);
-        m_serveur->ajouterPage(std::make_unique<PageAccueil>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageAccueil>(*m_contexte, m_dossier.path()));
         m_serveur->ajouterPage(std::make_unique<PageSalaries>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageComptes>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageProfils>(*m_contexte));
@@ -531,6 +533,31 @@ private slots:
         QVERIFY(audit.next() && audit.next());
         QCOMPARE(audit.value(0).toString(), QStringLiteral("Article=1013"));
         QCOMPARE(audit.value(1).toString(), QStringLiteral("Article=1014 Lunettes teintées"));
+    }
+
+    // The overview: fill of each cabinet, articles under their alert level,
+    // the latest lines of the error log, each shown as text.
+    void vueDEnsemble()
+    {
+        for (int empl = 1; empl <= 4; ++empl)
+            QVERIFY(m_base->executer(QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) "
+                                                    "VALUES (1, ?, 1, ?, ?)"),
+                { empl, empl, empl == 4 ? QVariant() : QVariant(1013) }).isActive());
+        QVERIFY(m_base->executer(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = 1, StockAlert = 5 WHERE Reference = 1013"), {}).isActive());
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, QteEnStock, StockAlert) "
+                                                "VALUES (1014, 32, 'Lunettes teintées', 40, 10)"), {}).isActive());
+        const JournalErreurs journal(m_dossier.path() + QLatin1Char('/'), m_horloge.get());
+        QVERIFY(journal.creer());
+        journal.EcrireErreur(QStringLiteral("Demarrage"), QStringLiteral("<b>base absente</b>"));
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("lecteur"), MotDePasseAutres), 303);
+        const ClientGestion::Reponse r = c->get(QStringLiteral("/"));
+        QCOMPARE(r.statut, 200);
+        QVERIFY2(r.corps.contains("<td>Atelier</td><td>3 / 4</td><td>75 %</td>"), r.corps.constData());
+        QVERIFY(r.corps.contains("<td>31</td><td>Lunettes incolores</td><td>1</td><td>3</td><td>5</td>"));
+        QVERIFY(!r.corps.contains("Lunettes teintées"));
+        QVERIFY(r.corps.contains("<td>Demarrage</td><td>&lt;b&gt;base absente&lt;/b&gt;</td>"));
+        QFile::remove(journal.chemin());
     }
 
     void httpEnClairRefuse()
