@@ -13,6 +13,7 @@
 #include "gestion/PageArmoires.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
+#include "gestion/PageMouvements.h"
 #include "gestion/PageProfils.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ParametresGestion.h"
@@ -213,6 +214,7 @@ int executer(int argc, char* argv[])
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
     serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));
     serveur.ajouterPage(std::make_unique<PageArmoires>(contexte));
+    serveur.ajouterPage(std::make_unique<PageMouvements>(contexte));
     serveur.ajouterPage(std::make_unique<PageComptes>(contexte));
     serveur.sslSetup(certificat.configuration());
     const quint16 portDemande = options.isSet(QStringLiteral("port"))

@@ -19,6 +19,7 @@ constexpr Entree Navigation[] = {
     { "/profils", "Profils et quotas" },
     { "/armoires", "Armoires" },
     { "/consommation", "Consommation" },
+    { "/mouvements", "Mouvements" },
     { "/comptes", "Comptes" },
 };
 

@@ -22,6 +22,15 @@ bool listerTables(Base& base, QSet<QString>& tables, QString& erreur)
 
 } // namespace
 
+bool existe(Base& base, const QString& nom, bool& present, QString& erreur)
+{
+    QSet<QString> tables;
+    if (!listerTables(base, tables, erreur))
+        return false;
+    present = tables.contains(nom.toLower());
+    return true;
+}
+
 bool preparer(Base& base, QString& erreur)
 {
     QSet<QString> tables;

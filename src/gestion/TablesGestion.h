@@ -10,5 +10,8 @@ namespace TablesGestion {
 
 // Creates the missing ones; false with `erreur` set when one cannot be made.
 bool preparer(Base& base, QString& erreur);
+// Whether the table `nom` exists (any case); false with `erreur` set when
+// the engine cannot list its tables.
+bool existe(Base& base, const QString& nom, bool& present, QString& erreur);
 
 } // namespace TablesGestion

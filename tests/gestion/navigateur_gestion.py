@@ -120,6 +120,11 @@ class Visite:
         self.verifier_texte('Navigateur Test')
         self.pilote.find_element(By.ID, 'graphique')
         self.capturer('consommation')
+        self.ouvrir('/mouvements')
+        self.verifier_texte('Lunettes incolores')
+        self.capturer('mouvements')
+        self.ouvrir('/comptes')
+        self.capturer('comptes')
 
     def planogramme(self, armoire, unite):
         """Surlunettes join the profile's quotas and take the unit's place in the planogram."""

@@ -8,6 +8,7 @@
 #include "gestion/PageArmoires.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
+#include "gestion/PageMouvements.h"
 #include "gestion/PageProfils.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ServeurGestion.h"
@@ -15,6 +16,7 @@
 #include "gestion/MotDePasse.h"
 
 #include "core/JournalErreurs.h"
+#include "maintenance/MouvementsMaintenance.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -99,6 +101,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageProfils>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageConsommation>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageArmoires>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageMouvements>(*m_contexte));
         m_serveur->sslSetup(m_certificat.configuration());
         m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
@@ -558,6 +561,39 @@ private slots:
         QVERIFY(!r.corps.contains("Lunettes teintées"));
         QVERIFY(r.corps.contains("<td>Demarrage</td><td>&lt;b&gt;base absente&lt;/b&gt;</td>"));
         QFile::remove(journal.chemin());
+    }
+
+    // Refills, sales and the back office's changes of the period, each from
+    // its own table; a database without maintenance movements says so.
+    void mouvementsDesTroisSources()
+    {
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        QVERIFY(c->get(QStringLiteral("/mouvements")).corps.contains("Aucun remplissage ni vidage"));
+        QVERIFY(m_base->executer(QString::fromLatin1(MouvementsMaintenance::Creation)).isActive());
+        const QString maintenant = m_horloge->maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        for (const QString& date : { maintenant, QStringLiteral("2025-01-01 10:00:00") })
+            QVERIFY(m_base->executer(QStringLiteral("INSERT INTO MouvementMaintenance (LaDate, Badge, Operation, NoMachine, TypeUnite, Unite, "
+                                                    "Reference, Charges, Vides) VALUES (?, 'M1', 'Tout Remplir', 1, 'Etage', 3, 1013, 4, 0)"),
+                { date }).isActive());
+        QSqlError erreur;
+        const QVariant vente = m_base->insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("LaDate"), QStringLiteral("Nom"), QStringLiteral("Prenom") },
+            { m_base->date(m_horloge->maintenant()), QStringLiteral("Martin"), QStringLiteral("Jean") }, QStringLiteral("NumVente"), erreur);
+        QVERIFY(vente.isValid());
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO DetailVente (NumVente, Designation, Quantite, NoMachine) VALUES (?, 'Lunettes incolores', 1, 1)"),
+            { vente }).isActive());
+        QCOMPARE(creerSalarie(*c, QStringLiteral("Durand"), QStringLiteral("B9")).statut, 303);
+        const ClientGestion::Reponse r = c->get(QStringLiteral("/mouvements"));
+        QCOMPARE(r.statut, 200);
+        const QByteArray corps = r.corps;
+        const auto section = [&](const char* id) {
+            const qsizetype debut = corps.indexOf(QByteArray("id=\"") + id);
+            return corps.mid(debut, corps.indexOf("</table>", debut) - debut);
+        };
+        QCOMPARE(section("maintenance").count("<tr><td>"), 1); // the 2025 refill is outside the week
+        QVERIFY(section("maintenance").contains("<td>Tout Remplir</td><td>1</td><td>Etage</td><td>3</td><td>Lunettes incolores</td><td>4</td>"));
+        QVERIFY(section("ventes").contains("<td>Martin</td><td>Jean</td><td>Lunettes incolores</td><td>1</td><td>1</td>"));
+        QVERIFY(section("audit").contains("<td>rh</td><td>salarié créé</td>"));
     }
 
     void httpEnClairRefuse()
