@@ -267,7 +267,7 @@ private slots:
             station.kill();
         QVERIFY(fini);
         qInfo("ended %lld ms after SIGTERM", static_cast<long long>(duree.elapsed()));
-        QVERIFY(duree.elapsed() < 5000);
+        QVERIFY2(duree.elapsed() < 2000, qPrintable(QString::number(duree.elapsed())));
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);
         QCOMPARE(station.exitCode(), 0);
         QCOMPARE(FnVeradav::LireIniString(site.racine + QStringLiteral("/RUNAUTO.INI"), QStringLiteral("Application"), QStringLiteral("Running"), QString()),
