@@ -40,8 +40,9 @@ bash scripts/paquet-deb.sh build-tests
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOVIZUDE_SANITIZERS=ON -DVOVIZUDE_WERROR=ON \
     -DVOVIZUDE_TESTS=ON -DVOVIZUDE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-# Leak checks stay off until the whole suite has been seen clean with them
-# (scripts/lsan.supp holds the third-party leaks known so far).
-export ASAN_OPTIONS=detect_leaks=0
+# Leaks are errors; scripts/lsan.supp names the third-party libraries whose
+# own leaks are not ours to fix, and nothing of our code.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1
 lancer_tests build-asan
