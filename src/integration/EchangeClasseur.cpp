@@ -2,6 +2,8 @@
 
 #include "integration/ClasseurExcel.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 const QByteArray Entete = QByteArrayLiteral("VOVIZUDE-CLASSEUR 1\n");
@@ -29,6 +31,14 @@ void encoderCellule(const QString& cellule, QByteArray& sortie)
     }
 }
 
+// A cell may begin with U+FEFF: kept as the workbook has it, not dropped
+// as a byte order mark.
+QString texteCellule(const QByteArray& octets)
+{
+    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decodeur.decode(octets);
+}
+
 // The cells of one row line; false on an escape it does not know or past
 // the bounds of columns and cells.
 bool decoderLigne(QByteArrayView ligne, QStringList& cellules, qint64& total)
@@ -39,7 +49,7 @@ bool decoderLigne(QByteArrayView ligne, QStringList& cellules, qint64& total)
     QByteArray cellule;
     for (qsizetype i = 0; i <= ligne.size(); ++i) {
         if (i == ligne.size() || ligne[i] == '\t') {
-            cellules << QString::fromUtf8(cellule);
+            cellules << texteCellule(cellule);
             cellule.clear();
             if (cellules.size() > ClasseurExcel::ColonnesMax || ++total > ClasseurExcel::CellulesMax)
                 return false;

@@ -1,5 +1,6 @@
 #include "data/StationDeTest.h"
 #include "integration/ClasseurExcel.h"
+#include "integration/EchangeClasseur.h"
 #include "integration/ImportSalaries.h"
 #include "integration/PairsErp.h"
 
@@ -361,6 +362,28 @@ private slots:
         QCOMPARE(lignes.size(), ClasseurExcel::LignesMax);
         QCOMPARE(lignes.last().size(), ClasseurExcel::ColonnesMax);
         QCOMPARE(lignes.last().last(), QStringLiteral("fin"));
+    }
+
+    // The child's answer carries every cell as the reader gave it.
+    void echangeFidele_data()
+    {
+        QTest::addColumn<QString>("cellule");
+        QTest::newRow("marque d'ordre en tête") << QStringLiteral("\uFEFF1");
+        QTest::newRow("séparateurs et échappements") << QStringLiteral("a\tb\\t\nc\r");
+        QTest::newRow("hors du plan de base") << QStringLiteral("gant \U0001F9E4 T9");
+        QTest::newRow("ligne FIN") << QStringLiteral("FIN 3");
+    }
+
+    void echangeFidele()
+    {
+        QFETCH(QString, cellule);
+        const QList<QStringList> lignes { { QStringLiteral("Matricule"), cellule }, { cellule } };
+        QByteArray reponse;
+        QString erreur;
+        QVERIFY2(EchangeClasseur::encoder(lignes, reponse, erreur), qPrintable(erreur));
+        QList<QStringList> relues;
+        QVERIFY2(EchangeClasseur::decoder(reponse, relues, erreur), qPrintable(erreur));
+        QCOMPARE(relues, lignes);
     }
 
     // The child that reads the workbook crashes, goes past a limit or
