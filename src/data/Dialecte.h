@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <atomic>
+#include <optional>
+
 class Horloge;
 
 // What differs between database engines. Callers write portable SQL with
@@ -40,6 +43,28 @@ public:
     {
         Q_UNUSED(db);
         return -1;
+    }
+
+    // A server to probe, as the station's connection reaches it.
+    struct Serveur
+    {
+        QString hote;
+        int port = -1;
+        QString nomBase, utilisateur, motDePasse;
+        // The connection's options, "key=value;key=value".
+        QString options;
+    };
+    // Whether `serveur` answers SELECT 1 within `delaiMs`, log-in included,
+    // on a connection made and closed here; gives up at once when `arret`
+    // is set. Empty when the engine has no probe of its own: the watch then
+    // probes through a Qt connection, whose log-in only the client library
+    // bounds.
+    virtual std::optional<bool> sonderServeur(const Serveur& serveur, qint64 delaiMs, const std::atomic_bool& arret) const
+    {
+        Q_UNUSED(serveur);
+        Q_UNUSED(delaiMs);
+        Q_UNUSED(arret);
+        return std::nullopt;
     }
 
     // An error that means the link to the server is lost (the server is

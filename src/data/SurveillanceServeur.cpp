@@ -3,6 +3,7 @@
 #include "core/Diagnostic.h"
 #include "data/Base.h"
 #include "data/ChienDeGarde.h"
+#include "data/Dialecte.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -45,6 +46,7 @@ SurveillanceServeur::~SurveillanceServeur()
         const std::lock_guard verrou(m_mutex);
         m_fin = true;
     }
+    m_arret = true;
     m_reveil.notify_all();
     m_lienSonde->couper();
     m_fil.join();
@@ -74,6 +76,10 @@ void SurveillanceServeur::veiller(const QString& nomConnexion)
 
 bool SurveillanceServeur::sonder(const QString& nomConnexion) const
 {
+    const Dialecte::Serveur serveur { m_parametres.hote, m_parametres.port, m_parametres.nomBase, m_parametres.utilisateur,
+        m_parametres.motDePasse, m_parametres.options };
+    if (const std::optional<bool> repond = m_dialecte->sonderServeur(serveur, m_delaiSondeMs, m_arret))
+        return *repond;
     QSqlDatabase sonde = QSqlDatabase::database(nomConnexion, false);
     // The log-in is bounded by the client library's own time-out.
     if (!sonde.isOpen() && !sonde.open())

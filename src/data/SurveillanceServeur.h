@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,8 +16,9 @@ class LienServeur;
 // Watches a database server from a thread of its own, so that a silent
 // server is noticed while the station is idle and without the window
 // thread ever waiting on it. Every `intervalleMs` it runs SELECT 1 on a
-// connection of its own, bounded by the log-in time-out and the watchdog's
-// deadline. A server that does not answer cuts the link (the station's
+// connection of its own: through the engine's own probe where it has one
+// (PostgreSQL: log-in and statement under one deadline), else through Qt,
+// bounded by the log-in time-out and the watchdog's deadline. A server that does not answer cuts the link (the station's
 // calls in flight end at once, new ones fail at once); each answer or
 // silence is reported by `etat`, queued to the thread that made the watch.
 class SurveillanceServeur : public QObject
@@ -60,5 +62,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_reveil;
     bool m_fin = false;
+    // Read by a probe in flight, which then gives up at once.
+    std::atomic_bool m_arret { false };
     std::thread m_fil;
 };

@@ -6,16 +6,19 @@
 #include "data/Base.h"
 #include "data/ChienDeGarde.h"
 #include "data/SurveillanceServeur.h"
+#include "data/postgresql/DialectePostgres.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -180,6 +183,48 @@ private slots:
     // The watch notices a frozen server from its own thread, ends the call
     // the station has in flight at once (long before that call's own
     // deadline), and says so again once the server answers.
+    // The watch's probe: log-in and SELECT 1 under one deadline, whatever
+    // the server does, and given up at once on a stop.
+    void sondeBornee_data()
+    {
+        QTest::addColumn<bool>("geler");
+        QTest::addColumn<QString>("motDePasse");
+        QTest::addColumn<bool>("arreter");
+        QTest::addColumn<bool>("attendu");
+        const QString bon = QLatin1String(ServeurPostgres::MotDePasse);
+        QTest::newRow("serveur qui répond") << false << bon << false << true;
+        QTest::newRow("mot de passe refusé") << false << QStringLiteral("faux") << false << false;
+        QTest::newRow("serveur gelé") << true << bon << false << false;
+        QTest::newRow("arrêt pendant le gel") << true << bon << true << false;
+    }
+
+    void sondeBornee()
+    {
+        QFETCH(bool, geler);
+        QFETCH(QString, motDePasse);
+        QFETCH(bool, arreter);
+        QFETCH(bool, attendu);
+        const Dialecte::Serveur serveur { QStringLiteral("127.0.0.1"), m_serveur.port(), QStringLiteral("postgres"),
+            QLatin1String(ServeurPostgres::Utilisateur), motDePasse, QStringLiteral("connect_timeout=30") };
+        std::unique_ptr<Gel> gel;
+        if (geler)
+            gel = std::make_unique<Gel>(m_serveur);
+        std::atomic_bool arret { false };
+        if (arreter)
+            QTimer::singleShot(300, this, [&] { arret = true; });
+        std::optional<bool> repond;
+        QElapsedTimer duree;
+        duree.start();
+        // On a thread of its own, as the watch runs it; this one serves the stop.
+        std::unique_ptr<QThread> fil(QThread::create([&] { repond = DialectePostgres().sonderServeur(serveur, DelaiMs, arret); }));
+        fil->start();
+        QTRY_VERIFY_WITH_TIMEOUT(fil->isFinished(), 10000);
+        QVERIFY(repond.has_value());
+        QCOMPARE(*repond, attendu);
+        // Before the deadline on a stop; past it by little, far from the client library's own 30 s, otherwise.
+        QVERIFY2(duree.elapsed() < (arreter ? DelaiMs - 300 : DelaiMs + 3000), qPrintable(QString::number(duree.elapsed())));
+    }
+
     void surveillanceCoupeLAppelEnCours()
     {
         auto base = ouvrir(120000);

@@ -1,6 +1,7 @@
 #include "data/postgresql/DialectePostgres.h"
 
 #include "core/Horloge.h"
+#include "data/postgresql/SondePostgres.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,11 @@ int DialectePostgres::prise(const QSqlDatabase& db) const
         return -1;
     PGconn* connexion = *static_cast<PGconn* const*>(poignee.constData());
     return connexion ? PQsocket(connexion) : -1;
+}
+
+std::optional<bool> DialectePostgres::sonderServeur(const Serveur& serveur, qint64 delaiMs, const std::atomic_bool& arret) const
+{
+    return SondePostgres::sonder(serveur, delaiMs, arret);
 }
 
 QString DialectePostgres::texteDate(const QDateTime& instant)

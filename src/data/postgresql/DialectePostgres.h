@@ -28,6 +28,9 @@ public:
     QStringList reglagesDelai(qint64 delaiMs) const override;
     // The client library's socket (PQsocket).
     int prise(const QSqlDatabase& db) const override;
+    // Through the client library's asynchronous calls (SondePostgres): Qt's
+    // driver runs statements of its own inside the log-in, with no bound.
+    std::optional<bool> sonderServeur(const Serveur& serveur, qint64 delaiMs, const std::atomic_bool& arret) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
     RequeteSql BadgeIndentifie(const QString& badge) const override;
