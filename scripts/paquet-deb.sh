@@ -27,6 +27,11 @@ lintian --fail-on error "$deb" 2>/dev/null || {
     echo "lintian reports errors on $deb" >&2
     exit 1
 }
+# The release binaries call the checked buffer functions (_FORTIFY_SOURCE).
+if lintian -I --tags hardening-no-fortify-functions "$deb" 2>/dev/null | grep -q hardening-no-fortify-functions; then
+    echo "binaries of $deb are not fortified" >&2
+    exit 1
+fi
 if [ "$(id -u)" != 0 ]; then
     echo "not root: the package is built, not installed"
     exit 0
