@@ -11,6 +11,7 @@
 #include "gestion/MotDePasse.h"
 #include "gestion/PageAccueil.h"
 #include "gestion/PageArmoires.h"
+#include "gestion/PageArticles.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
 #include "gestion/PageMouvements.h"
@@ -213,6 +214,7 @@ int executer(int argc, char* argv[])
     serveur.ajouterPage(std::make_unique<PageSalaries>(contexte));
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
     serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));
+    serveur.ajouterPage(std::make_unique<PageArticles>(contexte));
     serveur.ajouterPage(std::make_unique<PageArmoires>(contexte));
     serveur.ajouterPage(std::make_unique<PageMouvements>(contexte));
     serveur.ajouterPage(std::make_unique<PageComptes>(contexte));

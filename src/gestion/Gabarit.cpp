@@ -17,6 +17,7 @@ constexpr Entree Navigation[] = {
     { "/", "Vue d'ensemble" },
     { "/salaries", "Salariés" },
     { "/profils", "Profils et quotas" },
+    { "/articles", "Articles et stock" },
     { "/armoires", "Armoires" },
     { "/consommation", "Consommation" },
     { "/mouvements", "Mouvements" },

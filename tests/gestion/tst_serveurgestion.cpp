@@ -6,6 +6,7 @@
 #include "gestion/ContexteGestion.h"
 #include "gestion/PageAccueil.h"
 #include "gestion/PageArmoires.h"
+#include "gestion/PageArticles.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
 #include "gestion/PageMouvements.h"
@@ -102,6 +103,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageConsommation>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageArmoires>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageMouvements>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageArticles>(*m_contexte));
         m_serveur->sslSetup(m_certificat.configuration());
         m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
@@ -268,6 +270,7 @@ private slots:
         QTest::newRow("lecteur, compte") << QStringLiteral("lecteur") << QStringLiteral("/comptes") << 403;
         QTest::newRow("magasinier, profil") << QStringLiteral("magasin") << QStringLiteral("/profils/creer") << 403;
         QTest::newRow("rh, planogramme") << QStringLiteral("rh") << QStringLiteral("/armoires/planogramme") << 403;
+        QTest::newRow("lecteur, stock") << QStringLiteral("lecteur") << QStringLiteral("/articles/stock") << 403;
         QTest::newRow("rh, salarié") << QStringLiteral("rh") << QStringLiteral("/salaries/enregistrer") << 303;
         QTest::newRow("administrateur, compte") << QStringLiteral("chef") << QStringLiteral("/comptes") << 303;
     }
@@ -594,6 +597,45 @@ private slots:
         QVERIFY(section("maintenance").contains("<td>Tout Remplir</td><td>1</td><td>Etage</td><td>3</td><td>Lunettes incolores</td><td>4</td>"));
         QVERIFY(section("ventes").contains("<td>Martin</td><td>Jean</td><td>Lunettes incolores</td><td>1</td><td>1</td>"));
         QVERIFY(section("audit").contains("<td>rh</td><td>salarié créé</td>"));
+    }
+
+    // A storekeeper's adjustment: one relative update, never below zero,
+    // with its reason in the audit trail; bad amounts change nothing.
+    void ajustementDeStock_data()
+    {
+        QTest::addColumn<QString>("quantite");
+        QTest::addColumn<QString>("motif");
+        QTest::addColumn<int>("statut");
+        QTest::addColumn<int>("stock");
+        QTest::newRow("livraison") << QStringLiteral("25") << QStringLiteral("Livraison BL 4711") << 303 << 35;
+        QTest::newRow("casse") << QStringLiteral("-10") << QStringLiteral("Casse") << 303 << 0;
+        QTest::newRow("sous zéro") << QStringLiteral("-11") << QStringLiteral("Inventaire") << 409 << 10;
+        QTest::newRow("sans motif") << QStringLiteral("5") << QString() << 400 << 10;
+        QTest::newRow("nulle") << QStringLiteral("0") << QStringLiteral("Rien") << 400 << 10;
+        QTest::newRow("texte") << QStringLiteral("dix") << QStringLiteral("Inventaire") << 400 << 10;
+    }
+    void ajustementDeStock()
+    {
+        QFETCH(QString, quantite);
+        QFETCH(QString, motif);
+        QFETCH(int, statut);
+        QFETCH(int, stock);
+        QVERIFY(m_base->executer(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = 10 WHERE Reference = 1013"), {}).isActive());
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("magasin"), MotDePasseAutres), 303);
+        c->get(QStringLiteral("/articles/fiche?no=1013"));
+        QCOMPARE(c->post(QStringLiteral("/articles/stock"), { { QStringLiteral("no"), QStringLiteral("1013") },
+                                                                { QStringLiteral("quantite"), quantite }, { QStringLiteral("motif"), motif } })
+                     .statut,
+            statut);
+        QCOMPARE(compter(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = 1013")), stock);
+        QSqlQuery audit = m_base->executer(QStringLiteral("SELECT Compte, Avant, Apres FROM AuditGestion WHERE Action = ?"), { QStringLiteral("stock ajusté") });
+        QCOMPARE(audit.next(), statut == 303);
+        if (statut == 303) {
+            QCOMPARE(audit.value(0).toString(), QStringLiteral("magasin"));
+            QCOMPARE(audit.value(1).toString(), QStringLiteral("QteEnStock=10"));
+            QCOMPARE(audit.value(2).toString(), QStringLiteral("QteEnStock=%1\nAjustement=%2\nMotif=%3").arg(stock).arg(quantite, motif));
+        }
     }
 
     void httpEnClairRefuse()

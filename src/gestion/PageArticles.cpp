@@ -1,0 +1,118 @@
+#include "gestion/PageArticles.h"
+
+#include "core/Horloge.h"
+#include "data/Base.h"
+#include "data/Transaction.h"
+#include "gestion/Gabarit.h"
+
+namespace {
+
+using Statut = QHttpServerResponse::StatusCode;
+
+const QString ColonnesArticle = QStringLiteral(
+    "SELECT ArticleEnStock.Reference, ArticleEnStock.CodeArticle, ArticleEnStock.Designation, Familles.NomFamille, "
+    "Tailles.Taille, ArticleEnStock.QteEnStock, ArticleEnStock.StockAlert FROM ArticleEnStock "
+    "LEFT OUTER JOIN Familles ON Familles.NoFamille = ArticleEnStock.Famille "
+    "LEFT OUTER JOIN Tailles ON Tailles.NoTaille = ArticleEnStock.Taille ");
+
+} // namespace
+
+PageArticles::PageArticles(ContexteGestion& contexte)
+    : m_contexte(contexte)
+{
+}
+
+QHttpServerResponse PageArticles::afficher(const RequeteGestion& requete, const Sessions::Session& session)
+{
+    if (requete.chemin != QLatin1String("/articles/fiche"))
+        return liste(session);
+    const bool enregistre = requete.champ(QStringLiteral("ok")) == QLatin1String("1");
+    return fiche(requete.champ(QStringLiteral("no")).toLongLong(), session, enregistre ? QStringLiteral("Stock ajusté.") : QString(),
+        false);
+}
+
+QHttpServerResponse PageArticles::modifier(const RequeteGestion& requete, const Sessions::Session& session)
+{
+    if (requete.chemin == QLatin1String("/articles/stock"))
+        return ajuster(requete, session);
+    return Gabarit::refus(session, Statut::NotFound, QStringLiteral("Action inconnue."));
+}
+
+QHttpServerResponse PageArticles::liste(const Sessions::Session& session)
+{
+    QSqlQuery q = m_contexte.base.executer(ColonnesArticle + QStringLiteral("ORDER BY ArticleEnStock.CodeArticle, ArticleEnStock.Reference"), {});
+    Html lignes;
+    while (q.isActive() && q.next())
+        lignes += Html::format("<tr><td>%1</td><td><a href=\"/articles/fiche?no=%2\">%3</a></td><td>%4</td><td>%5</td>"
+                               "<td class=\"nombre\">%6</td><td class=\"nombre\">%7</td></tr>",
+            q.value(1).toString(), q.value(0).toLongLong(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+            q.value(5).toInt(), q.value(6).toInt());
+    const Html erreur = q.lastError().isValid() ? Gabarit::message(q.lastError().text(), true) : Html();
+    const Html corps = Html::format("%1<table id=\"articles\"><thead><tr><th>Code</th><th>Article</th><th>Famille</th>"
+                                    "<th>Taille</th><th>En magasin</th><th>Seuil d'alerte</th></tr></thead><tbody>%2</tbody></table>",
+        erreur, lignes);
+    return Gabarit::reponse(Gabarit::page(QStringLiteral("Articles et stock"), session, corps));
+}
+
+QHttpServerResponse PageArticles::fiche(qint64 article, const Sessions::Session& session, const QString& message, bool erreur,
+    Statut statut)
+{
+    QSqlQuery q = m_contexte.base.executer(ColonnesArticle + QStringLiteral("WHERE ArticleEnStock.Reference = ?"), { article });
+    if (!q.isActive() || !q.next())
+        return Gabarit::refus(session, Statut::NotFound, QStringLiteral("Article inconnu."));
+    Html ajustement;
+    if (Roles::peutModifier(session.role, Domaine::Stock))
+        ajustement = Html::format("<h2>Ajuster le stock du magasin</h2><form method=\"post\" action=\"/articles/stock\" class=\"fiche\">%1"
+                                  "<input type=\"hidden\" name=\"no\" value=\"%2\">"
+                                  "<label>Quantité à ajouter (négative pour retirer) <input name=\"quantite\" inputmode=\"numeric\" required></label>"
+                                  "<label>Motif <input name=\"motif\" required maxlength=\"%3\"></label>"
+                                  "<button type=\"submit\">Ajuster</button></form>",
+            Gabarit::champCsrf(session), article, LongueurMaxMotif);
+    const Html corps = Html::format("%1<table id=\"article\"><tr><th>Code</th><td>%2</td></tr><tr><th>Famille</th><td>%3</td></tr>"
+                                    "<tr><th>Taille</th><td>%4</td></tr><tr><th>En magasin</th><td id=\"stock\">%5</td></tr>"
+                                    "<tr><th>Seuil d'alerte</th><td>%6</td></tr></table>%7"
+                                    "<p><a href=\"/articles\">Retour aux articles</a> — les ajustements sont dans "
+                                    "<a href=\"/mouvements\">Mouvements</a>.</p>",
+        Gabarit::message(message, erreur), q.value(1).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toInt(),
+        q.value(6).toInt(), ajustement);
+    return Gabarit::reponse(Gabarit::page(q.value(2).toString(), session, corps), statut);
+}
+
+// One guarded UPDATE: two storekeepers (or a refill) never lose each
+// other's change, and the warehouse never goes below zero.
+QHttpServerResponse PageArticles::ajuster(const RequeteGestion& requete, const Sessions::Session& session)
+{
+    Base& base = m_contexte.base;
+    const qint64 article = requete.champ(QStringLiteral("no")).toLongLong();
+    bool lu = false;
+    const int quantite = requete.champ(QStringLiteral("quantite")).trimmed().toInt(&lu);
+    const QString motif = requete.champ(QStringLiteral("motif")).trimmed();
+    if (!lu || quantite == 0 || quantite > AjustementMax || quantite < -AjustementMax)
+        return fiche(article, session, QStringLiteral("La quantité est un nombre entier non nul de -%1 à %1.").arg(AjustementMax), true,
+            Statut::BadRequest);
+    if (motif.isEmpty() || motif.size() > LongueurMaxMotif)
+        return fiche(article, session, QStringLiteral("Le motif est obligatoire (%1 caractères au plus).").arg(LongueurMaxMotif), true,
+            Statut::BadRequest);
+    Transaction transaction(base);
+    if (!transaction.active())
+        return fiche(article, session, base.connexion().lastError().text(), true, Statut::InternalServerError);
+    QSqlQuery avant = base.executer(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { article });
+    if (!avant.isActive() || !avant.next())
+        return Gabarit::refus(session, Statut::NotFound, QStringLiteral("Article inconnu."));
+    const qint64 stockAvant = avant.value(0).toLongLong();
+    avant.finish();
+    QSqlQuery mise = base.executer(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = QteEnStock + ?, DateDernierMouvement = ? "
+                                                  "WHERE Reference = ? AND QteEnStock + ? >= 0"),
+        { quantite, base.date(m_contexte.horloge.maintenant()), article, quantite });
+    if (!mise.isActive())
+        return fiche(article, session, mise.lastError().text(), true, Statut::InternalServerError);
+    if (mise.numRowsAffected() != 1)
+        return fiche(article, session, QStringLiteral("Refusé : le stock du magasin deviendrait négatif."), true, Statut::Conflict);
+    const bool ecrit = m_contexte.audit.noter(session.compte, QStringLiteral("stock ajusté"), QStringLiteral("ArticleEnStock %1").arg(article),
+                           QStringLiteral("QteEnStock=%1").arg(stockAvant),
+                           QStringLiteral("QteEnStock=%1\nAjustement=%2\nMotif=%3").arg(stockAvant + quantite).arg(quantite).arg(motif))
+        && transaction.valider();
+    if (!ecrit)
+        return fiche(article, session, QStringLiteral("L'ajustement n'a pas pu être enregistré."), true, Statut::InternalServerError);
+    return Gabarit::redirection(QStringLiteral("/articles/fiche?no=%1&ok=1").arg(article));
+}
