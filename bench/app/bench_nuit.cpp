@@ -13,7 +13,6 @@
 #include "support/DossierStation.h"
 #include "support/StationDemo.h"
 
-#include "core/FnVeradav.h"
 #include "core/MesureBlocages.h"
 #include "core/SortieAffichage.h"
 #include "data/EtatNuit.h"
@@ -77,11 +76,6 @@ private:
     qint64 m_luMs = -1;
     QElapsedTimer m_chrono;
 };
-
-bool regler(const StationDemo& demo, const QString& section, const QString& cle, const QString& valeur)
-{
-    return FnVeradav::EcrireIniString(demo.dossier + QStringLiteral("/automat.ini"), section, cle, valeur);
-}
 
 // One badge of an employee without access to the cabinet: read, refused,
 // back to the idle screen.
@@ -170,10 +164,8 @@ bool nuit()
         { QStringLiteral("Export "), QStringLiteral("FTP.RemoteAddress"), QStringLiteral("127.0.0.1:%1").arg(muet.serverPort()) },
         { QStringLiteral("Import "), QStringLiteral("Repertoire"), demo.dossier },
     };
-    for (const auto& [section, cle, valeur] : reglages) {
-        if (!regler(demo, section, cle, valeur))
-            return false;
-    }
+    if (!demo.regler(reglages))
+        return false;
     if (!PairErp::classeur(QStringLiteral("xls"), demo.dossier + QStringLiteral("/Effectif PNC Distributeur.xls"), QStringLiteral("Rapport 1"),
             effectif())) {
         std::fprintf(stderr, "the workbook was not written (python3-xlwt)\n");
@@ -227,10 +219,8 @@ bool idoc()
         { QStringLiteral("SAP"), QStringLiteral("Port"), QString::number(sap.port()) },
         { QStringLiteral("SAP"), QStringLiteral("DelaiSecondes"), QStringLiteral("30") },
     };
-    for (const auto& [section, cle, valeur] : reglages) {
-        if (!regler(demo, section, cle, valeur))
-            return false;
-    }
+    if (!demo.regler(reglages))
+        return false;
     const QString gardes = demo.dossier + QStringLiteral("/ExportSAP/NonEnvoyes");
     if (!QDir().mkpath(gardes))
         return false;

@@ -3,7 +3,6 @@
 #include "core/Diagnostic.h"
 #include "data/Base.h"
 #include "data/ChienDeGarde.h"
-#include "data/Dialecte.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -18,21 +17,21 @@ SurveillanceServeur::SurveillanceServeur(const Base& base, int intervalleMs, qin
     , m_delaiSondeMs(delaiSondeMs)
 {
     const QSqlDatabase db = base.connexion();
-    m_parametres = { db.driverName(), db.databaseName(), db.connectOptions(), db.hostName(), db.userName(), db.password(),
-        db.port() };
+    m_pilote = db.driverName();
+    m_serveur = { db.hostName(), db.port(), db.databaseName(), db.userName(), db.password(), db.connectOptions() };
     // A Qt SQL connection is used only by the thread that made it: the
     // probe's connection is made, used and removed by the watch's thread.
     m_fil = std::thread([this] {
         static QAtomicInteger<quint64> compteur;
         const QString nom = QStringLiteral("vovizude-surveillance-%1").arg(++compteur);
         {
-            QSqlDatabase sonde = QSqlDatabase::addDatabase(m_parametres.pilote, nom);
-            sonde.setDatabaseName(m_parametres.nomBase);
-            sonde.setConnectOptions(m_parametres.options);
-            sonde.setHostName(m_parametres.hote);
-            sonde.setPort(m_parametres.port);
-            sonde.setUserName(m_parametres.utilisateur);
-            sonde.setPassword(m_parametres.motDePasse);
+            QSqlDatabase sonde = QSqlDatabase::addDatabase(m_pilote, nom);
+            sonde.setDatabaseName(m_serveur.nomBase);
+            sonde.setConnectOptions(m_serveur.options);
+            sonde.setHostName(m_serveur.hote);
+            sonde.setPort(m_serveur.port);
+            sonde.setUserName(m_serveur.utilisateur);
+            sonde.setPassword(m_serveur.motDePasse);
         }
         veiller(nom);
         QSqlDatabase::database(nom, false).close();
@@ -76,9 +75,7 @@ void SurveillanceServeur::veiller(const QString& nomConnexion)
 
 bool SurveillanceServeur::sonder(const QString& nomConnexion) const
 {
-    const Dialecte::Serveur serveur { m_parametres.hote, m_parametres.port, m_parametres.nomBase, m_parametres.utilisateur,
-        m_parametres.motDePasse, m_parametres.options };
-    if (const std::optional<bool> repond = m_dialecte->sonderServeur(serveur, m_delaiSondeMs, m_arret))
+    if (const std::optional<bool> repond = m_dialecte->sonderServeur(m_serveur, m_delaiSondeMs, m_arret))
         return *repond;
     QSqlDatabase sonde = QSqlDatabase::database(nomConnexion, false);
     // The log-in is bounded by the client library's own time-out.

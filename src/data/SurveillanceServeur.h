@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Dialecte.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,7 +12,6 @@
 #include <thread>
 
 class Base;
-class Dialecte;
 class LienServeur;
 
 // Watches a database server from a thread of its own, so that a silent
@@ -41,18 +42,14 @@ signals:
     void etat(bool repond);
 
 private:
-    struct Parametres
-    {
-        QString pilote, nomBase, options, hote, utilisateur, motDePasse;
-        int port = -1;
-    };
 
     void veiller(const QString& nomConnexion);
     bool sonder(const QString& nomConnexion) const;
     // Waits for the next probe; false once stopping.
     bool attendre();
 
-    Parametres m_parametres;
+    QString m_pilote;
+    Dialecte::Serveur m_serveur;
     std::shared_ptr<const Dialecte> m_dialecte;
     std::shared_ptr<LienServeur> m_lien;
     // The probe's own link: cut when the watch stops.

@@ -1,7 +1,6 @@
 #include "support/DossierStation.h"
 #include "support/StationDemo.h"
 
-#include "core/FnVeradav.h"
 #include "core/MesureBlocages.h"
 #include "data/Base.h"
 #include "demo/DonneesDemo.h"
@@ -55,11 +54,6 @@ private:
         return QDir(m_demo.station->chemin(QStringLiteral("ExportSAP/NonEnvoyes"))).entryList(QDir::Files);
     }
 
-    void regler(const QString& section, const QString& cle, const QString& valeur)
-    {
-        QVERIFY(FnVeradav::EcrireIniString(m_demo.dossier + QStringLiteral("/automat.ini"), section, cle, valeur));
-    }
-
     // One withdrawal through the product list: an article without size
     // (gloves and shoes are checked against the employee's sizes).
     void retirer(const QString& badge)
@@ -108,11 +102,13 @@ private slots:
         m_sap = std::make_unique<PairErp>(QStringList { QStringLiteral("http"), m_recu.dossier(), QStringLiteral("WTNHCLGX"),
             QStringLiteral("K37PWQ9D"), QStringLiteral("lent-40") });
         QVERIFY(m_sap->port() > 0);
-        regler(QStringLiteral("Machine"), QStringLiteral("CORVO"), QStringLiteral("OUI"));
-        regler(QStringLiteral("Base de donnée"), QStringLiteral("TransfertSAP"), QStringLiteral("OUI"));
-        regler(QStringLiteral("SAP"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
-        regler(QStringLiteral("SAP"), QStringLiteral("Port"), QString::number(m_sap->port()));
-        regler(QStringLiteral("SAP"), QStringLiteral("DelaiSecondes"), QStringLiteral("60"));
+        QVERIFY(m_demo.regler({
+            { QStringLiteral("Machine"), QStringLiteral("CORVO"), QStringLiteral("OUI") },
+            { QStringLiteral("Base de donnée"), QStringLiteral("TransfertSAP"), QStringLiteral("OUI") },
+            { QStringLiteral("SAP"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1") },
+            { QStringLiteral("SAP"), QStringLiteral("Port"), QString::number(m_sap->port()) },
+            { QStringLiteral("SAP"), QStringLiteral("DelaiSecondes"), QStringLiteral("60") },
+        }));
         m_presentateur = m_demo.lecteur.presentateur();
         m_demo.assembler();
         QCOMPARE(m_demo.assemblage->demarrer(), Demarrage::Issue::EnService);

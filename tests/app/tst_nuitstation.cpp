@@ -1,7 +1,6 @@
 #include "support/DossierStation.h"
 #include "support/StationDemo.h"
 
-#include "core/FnVeradav.h"
 #include "data/Base.h"
 #include "data/EtatNuit.h"
 #include "demo/DonneesDemo.h"
@@ -42,7 +41,6 @@ private slots:
         // A slow server: the upload lasts several badge cycles.
         PairErp ftp({ QStringLiteral("ftp"), serveur.dossier(), QStringLiteral("erp"), QStringLiteral("motdepasse"), QStringLiteral("lent-10") });
         QVERIFY(ftp.port() > 0);
-        const QString ini = demo.dossier + QStringLiteral("/automat.ini");
         const QList<std::array<QString, 3>> reglages {
             { QStringLiteral("Machine"), QStringLiteral("MachineServeur"), QStringLiteral("OUI") },
             { QStringLiteral("Machine"), QStringLiteral("MERIDIANE"), QStringLiteral("OUI") },
@@ -52,8 +50,7 @@ private slots:
             { QStringLiteral("Export "), QStringLiteral("FTP.Password"), QStringLiteral("motdepasse") },
             { QStringLiteral("Import "), QStringLiteral("Repertoire"), demo.dossier },
         };
-        for (const auto& [section, cle, valeur] : reglages)
-            QVERIFY(FnVeradav::EcrireIniString(ini, section, cle, valeur));
+        QVERIFY(demo.regler(reglages));
         QVERIFY(classeurHostile(demo.dossier + QStringLiteral("/Effectif PNC Distributeur.xls")));
         // Last year's archive of the same day, and the file of the previous export.
         const QDate aujourdhui = demo.horloge.maintenant().date();

@@ -5,6 +5,7 @@
 #include "app/FrmPrincipal.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
+#include "core/FnVeradav.h"
 #include "core/LecteurParametres.h"
 #include "core/Station.h"
 #include "cycle/ArretStation.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,18 @@ struct StationDemo
     {
         return DonneesDemo::creerDossier(dossier, &raison)
             && PreparationDemo::preparer(dossier, qEnvironmentVariable("VOVIZUDE_BIN"), lecteur, raison, tactile);
+    }
+
+    // Settings of the demo folder's automat.ini, each {section, key, value};
+    // false as soon as one cannot be written.
+    bool regler(const QList<std::array<QString, 3>>& reglages) const
+    {
+        const QString ini = dossier + QStringLiteral("/automat.ini");
+        for (const auto& [section, cle, valeur] : reglages) {
+            if (!FnVeradav::EcrireIniString(ini, section, cle, valeur))
+                return false;
+        }
+        return true;
     }
 
     // The station's parts, wired as the program wires them; not started.
