@@ -27,9 +27,28 @@ lintian --fail-on error "$deb" 2>/dev/null || {
     echo "lintian reports errors on $deb" >&2
     exit 1
 }
-# The release binaries call the checked buffer functions (_FORTIFY_SOURCE).
-if lintian -I --tags hardening-no-fortify-functions "$deb" 2>/dev/null | grep -q hardening-no-fortify-functions; then
-    echo "binaries of $deb are not fortified" >&2
+# Every packaged object is compiled with the checked buffer functions
+# (_FORTIFY_SOURCE). Checked on the compile commands, not on lintian's
+# hardening-no-fortify-functions: lintian flags a binary whose every buffer
+# call the compiler proved safe (no _chk call left), as it did for
+# vovizude-gestion, and says nothing of a missing flag in that case.
+if grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$construction/CMakeCache.txt"; then
+    echo "$construction is a Debug build: not packaged" >&2
+    exit 1
+fi
+non_fortifies=$(python3 - "$construction/compile_commands.json" <<'PY'
+import json, sys
+for entree in json.load(open(sys.argv[1])):
+    fichier = entree["file"]
+    if any(f"/{d}/" in fichier for d in ("tests", "fuzz", "bench")):
+        continue
+    if "-D_FORTIFY_SOURCE=2" not in entree.get("command", " ".join(entree.get("arguments", []))):
+        print(fichier)
+PY
+)
+if [ -n "$non_fortifies" ]; then
+    echo "compiled without _FORTIFY_SOURCE:" >&2
+    echo "$non_fortifies" >&2
     exit 1
 fi
 if [ "$(id -u)" != 0 ]; then
