@@ -4,6 +4,8 @@
 # Fails with one line per offending include.
 include(${CMAKE_CURRENT_LIST_DIR}/Couches.cmake)
 
+# A relative folder would give the glob below nothing to check.
+get_filename_component(SOURCES "${SOURCES}" ABSOLUTE)
 if(NOT IS_DIRECTORY "${SOURCES}")
     message(FATAL_ERROR "VerifierCouches: no source folder '${SOURCES}'")
 endif()

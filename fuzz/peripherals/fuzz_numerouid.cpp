@@ -1,7 +1,7 @@
 // The answer of a PC/SC card to GET DATA, and the three forms of its UID.
 #include "../Verifier.h"
-#include "peripherals/CarteVirtuellePcsc.h"
 #include "peripherals/NumeroUid.h"
+#include "simulation/CarteVirtuellePcsc.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "demo/LecteurDemo.h"
 
 #include "demo/PresentateurBadges.h"
-#include "peripherals/CarteVirtuellePcsc.h"
-#include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/DecodeurClavierHid.h"
 #include "peripherals/LecteurClavierHid.h"
 #include "peripherals/LecteurPcsc.h"
-#include "peripherals/LecteurCartesSimule.h"
-#include "peripherals/PcscdPrive.h"
+#include "simulation/CarteVirtuellePcsc.h"
+#include "simulation/CleEuroKeySimulee.h"
+#include "simulation/LecteurCartesSimule.h"
+#include "simulation/PcscdPrive.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -6,11 +6,11 @@
 #include "demo/LecteurDemo.h"
 #include "demo/PresentateurBadges.h"
 #include "maintenance/ModeleMachine.h"
-#include "peripherals/CarteVirtuellePcsc.h"
-#include "peripherals/CleEuroKeySimulee.h"
-#include "peripherals/LecteurCartesSimule.h"
 #include "peripherals/LecteurClavierHid.h"
 #include "peripherals/LecteurPcsc.h"
+#include "simulation/CarteVirtuellePcsc.h"
+#include "simulation/CleEuroKeySimulee.h"
+#include "simulation/LecteurCartesSimule.h"
 
 #include <QDir>
 #include <QFile>

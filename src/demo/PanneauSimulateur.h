@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peripherals/EcranLCDSimule.h"
+#include "simulation/EcranLCDSimule.h"
 
 #include <QList>
 #include <QPair>

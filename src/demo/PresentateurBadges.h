@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peripherals/TerminalSimule.h"
+#include "simulation/TerminalSimule.h"
 
 // The far end of the demo's badge reader: a pseudo-terminal whose slave
 // side the station opens as its serial port (COM1 of the demo folder), and

@@ -30,7 +30,7 @@
 #include "demo/LecteurDemo.h"
 #include "demo/PreparationDemo.h"
 #include "demo/PresentateurBadges.h"
-#include "peripherals/EcranLCDSimule.h"
+#include "simulation/EcranLCDSimule.h"
 
 #include <QDir>
 #include <QElapsedTimer>

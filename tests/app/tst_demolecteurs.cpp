@@ -4,7 +4,7 @@
 #include "peripherals/FabriqueLecteurBadge.h"
 #include "peripherals/LecteurClavierHid.h"
 #include "peripherals/LecteurPcsc.h"
-#include "peripherals/PcscdPrive.h"
+#include "simulation/PcscdPrive.h"
 
 #include <QFile>
 #include <QProcess>

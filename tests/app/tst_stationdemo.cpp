@@ -6,7 +6,7 @@
 #include "demo/DonneesDemo.h"
 #include "demo/PresentateurBadges.h"
 #include "integration/Notifications.h"
-#include "peripherals/EcranLCDSimule.h"
+#include "simulation/EcranLCDSimule.h"
 
 #include <QFile>
 #include <QPushButton>

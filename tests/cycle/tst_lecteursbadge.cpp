@@ -2,11 +2,11 @@
 #include "support/ScenarioStation.h"
 
 #include "core/HorlogeSysteme.h"
-#include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/FabriqueLecteurBadge.h"
 #include "peripherals/LecteurACR120.h"
-#include "peripherals/LecteurCartesSimule.h"
 #include "peripherals/LecteurTag125.h"
+#include "simulation/CleEuroKeySimulee.h"
+#include "simulation/LecteurCartesSimule.h"
 
 #include <QTest>
 

@@ -5,10 +5,10 @@
 #include "core/HorlogeVirtuelle.h"
 #include "core/Station.h"
 #include "peripherals/AfficheurLCD.h"
-#include "peripherals/EcranLCDSimule.h"
 #include "peripherals/PortParallele.h"
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
+#include "simulation/EcranLCDSimule.h"
 
 #include <QTest>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "core/HorlogeSysteme.h"
 #include "peripherals/LecteurCarteMotorise.h"
-#include "peripherals/LecteurCartesSimule.h"
+#include "simulation/LecteurCartesSimule.h"
 
 #include <QElapsedTimer>
 #include <QTest>

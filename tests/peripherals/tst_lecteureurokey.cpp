@@ -1,8 +1,8 @@
 #include "support/StationPeripherique.h"
 
 #include "core/HorlogeSysteme.h"
-#include "peripherals/CleEuroKeySimulee.h"
 #include "peripherals/LecteurEuroKey.h"
+#include "simulation/CleEuroKeySimulee.h"
 
 #include <QElapsedTimer>
 #include <QTest>

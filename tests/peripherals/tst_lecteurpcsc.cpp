@@ -2,10 +2,10 @@
 #include "support/StationPeripherique.h"
 
 #include "core/HorlogeSysteme.h"
-#include "peripherals/CarteVirtuellePcsc.h"
 #include "peripherals/LecteurPcsc.h"
 #include "peripherals/NumeroUid.h"
-#include "peripherals/PcscdPrive.h"
+#include "simulation/CarteVirtuellePcsc.h"
+#include "simulation/PcscdPrive.h"
 
 #include <QElapsedTimer>
 

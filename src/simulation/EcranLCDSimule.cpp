@@ -1,4 +1,4 @@
-#include "peripherals/EcranLCDSimule.h"
+#include "simulation/EcranLCDSimule.h"
 
 #include "core/Windows1252.h"
 

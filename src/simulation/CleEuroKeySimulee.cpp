@@ -1,4 +1,4 @@
-#include "peripherals/CleEuroKeySimulee.h"
+#include "simulation/CleEuroKeySimulee.h"
 
 namespace {
 

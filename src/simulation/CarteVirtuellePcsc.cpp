@@ -1,4 +1,4 @@
-#include "peripherals/CarteVirtuellePcsc.h"
+#include "simulation/CarteVirtuellePcsc.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peripherals/TerminalSimule.h"
+#include "simulation/TerminalSimule.h"
 
 // A key reader behind a pseudo-terminal, for the demo panel and the tests:
 // it answers the wake-up and the select with one byte each and the memory

@@ -1,4 +1,4 @@
-#include "peripherals/LecteurCartesSimule.h"
+#include "simulation/LecteurCartesSimule.h"
 
 #include "peripherals/LecteurCarteMotorise.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peripherals/TerminalSimule.h"
+#include "simulation/TerminalSimule.h"
 
 #include <QStringList>
 

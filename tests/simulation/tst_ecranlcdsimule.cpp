@@ -1,6 +1,6 @@
 #include "support/DossierStation.h"
 
-#include "peripherals/EcranLCDSimule.h"
+#include "simulation/EcranLCDSimule.h"
 
 #include <QTest>
 

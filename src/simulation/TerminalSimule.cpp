@@ -1,4 +1,4 @@
-#include "peripherals/TerminalSimule.h"
+#include "simulation/TerminalSimule.h"
 
 #include <QSocketNotifier>
 

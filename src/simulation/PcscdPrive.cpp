@@ -1,4 +1,4 @@
-#include "peripherals/PcscdPrive.h"
+#include "simulation/PcscdPrive.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

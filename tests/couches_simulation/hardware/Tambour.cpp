@@ -1,0 +1,2 @@
+// A production folder reaching for a simulated peer: refused.
+#include "simulation/Pair.h"
