@@ -3,7 +3,7 @@
 #include "app/ActionsStation.h"
 #include "app/CommandesStation.h"
 #include "app/ExportIDocSap.h"
-#include "app/FrmPrincipal.h"
+#include "app/FaceStation.h"
 #include "app/TachesStation.h"
 #include "core/Afficheur.h"
 #include "core/Station.h"
@@ -35,13 +35,34 @@
 #include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SortieLCD.h"
 
-AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, ArretStation& arret, ActionsStation& actions, Ecran& ecran)
+#include <QObject>
+
+namespace {
+
+// Stateless: every headless station can share it.
+FaceStation& sansFace()
+{
+    static SansFace aucune;
+    return aucune;
+}
+
+} // namespace
+
+AssemblageStation::AssemblageStation(Station& station, ArretStation& arret, ActionsStation& actions, Ecran& ecran, const SubstitutsStation& substituts)
+    : AssemblageStation(station, sansFace(), arret, actions, ecran, substituts)
+{
+}
+
+AssemblageStation::AssemblageStation(Station& station, FaceStation& fenetre, ArretStation& arret, ActionsStation& actions, Ecran& ecran,
+    const SubstitutsStation& substituts)
     : m_station(station)
     , m_fenetre(fenetre)
     , m_arret(arret)
     , m_actions(actions)
     , m_ecran(ecran)
     , m_automate(std::make_unique<AutomateGrafcet>(station))
+    , m_pilote(substituts.automate ? substituts.automate(*m_automate) : m_automate.get())
+    , m_lecteurSubstitut(substituts.lecteurBadge)
     , m_format(std::make_unique<FormatBadge>())
     , m_reseau(std::make_unique<VerificationReseau>(station, &fenetre))
     , m_priseEnMain(std::make_unique<PriseEnMain>(station))
@@ -63,7 +84,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     services.reseau = m_reseau.get();
     services.ecran = &m_ecran;
     services.arret = &m_arret;
-    services.automate = m_automate.get();
+    services.automate = m_pilote;
     services.fenetre = &m_fenetre;
     services.verifierSauvegarde = [this] { m_sauvegarde->VerifierSauvegarde(); };
     m_boucle = std::make_unique<BoucleService>(station, services);
@@ -71,11 +92,8 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     m_commandes->brancherBoutonsEcran(m_station, m_fenetre);
     m_menuMaintenance = std::make_unique<MenuClavierMaintenance>(station, *m_commandes, m_priseEnMain.get(), m_ecranMaintenance.get());
     m_boucle->services().menuMaintenance = m_menuMaintenance.get();
-    m_arret.setAutomate(m_automate.get());
-    QObject::connect(&m_fenetre, &FrmPrincipal::testEmailDemande, m_notifications.get(), &Notifications::envoyerTest);
-    QObject::connect(m_notifications.get(), &Notifications::progressionEnvoi, &m_fenetre, &FrmPrincipal::afficherProgressionEnvoi);
-    QObject::connect(m_notifications.get(), &Notifications::progressionEncodage, &m_fenetre,
-        &FrmPrincipal::afficherProgressionEncodage);
+    m_arret.setAutomate(m_pilote);
+    brancherFace();
 
     Demarrage::Elements elements;
     elements.fenetre = &m_fenetre;
@@ -84,7 +102,7 @@ AssemblageStation::AssemblageStation(Station& station, FrmPrincipal& fenetre, Ar
     elements.format = m_format.get();
     elements.reseau = m_reseau.get();
     elements.priseEnMain = m_priseEnMain.get();
-    elements.automate = m_automate.get();
+    elements.automate = m_pilote;
     elements.initialiserLCD = [this] { initialiserLCD(); };
     elements.ouvrirCarteExtension = [this] { return ouvrirCarteExtension(); };
     elements.lecteurBadge = [this](TypeLecteur type) { return lecteurBadge(type); };
@@ -101,26 +119,42 @@ AssemblageStation::~AssemblageStation()
     m_station.setBase(nullptr);
 }
 
+void AssemblageStation::brancherFace()
+{
+    m_contexte = std::make_unique<QObject>();
+    Notifications* notifications = m_notifications.get();
+    m_fenetre.quandTestEmail(m_contexte.get(), [notifications] { notifications->envoyerTest(); });
+    FaceStation* fenetre = &m_fenetre;
+    QObject::connect(notifications, &Notifications::progressionEnvoi, m_contexte.get(),
+        [fenetre](int pourcentage) { fenetre->afficherProgressionEnvoi(pourcentage); });
+    QObject::connect(notifications, &Notifications::progressionEncodage, m_contexte.get(),
+        [fenetre](int pourcentage) { fenetre->afficherProgressionEncodage(pourcentage); });
+}
+
 // A touch-screen cabinet shows the article's picture and opens the
 // maintenance window for a maintenance badge; with the list setting it also
-// picks the article in the product list.
+// picks the article in the product list. Those cover the window: a station
+// without one has none of them.
 void AssemblageStation::choisirEcranTactile()
 {
     const Parametres& p = m_station.parametres;
-    if (p.EcranTactile) {
+    QWidget* fenetre = m_fenetre.widget();
+    if (p.EcranTactile && fenetre) {
         m_images = std::make_unique<ImageArticleEcran>(*m_depotImages, *m_fenetre.imageArticle(), [this] { return m_fenetre.facteur(); });
-        m_ecranMaintenance = std::make_unique<EcranMaintenanceTactile>(m_station, &m_fenetre);
+        m_ecranMaintenance = std::make_unique<EcranMaintenanceTactile>(m_station, fenetre);
     } else {
         m_images = std::make_unique<SansImage>();
     }
-    if (p.EcranTactile && p.ListeProduitDefilante)
-        m_navigateur = std::make_unique<NavigateurTactile>(m_station, *m_depotImages, &m_fenetre);
+    if (p.EcranTactile && p.ListeProduitDefilante && fenetre)
+        m_navigateur = std::make_unique<NavigateurTactile>(m_station, *m_depotImages, fenetre);
     else
         m_navigateur = std::make_unique<SansNavigateur>();
 }
 
 SourceTrames* AssemblageStation::lecteurBadge(TypeLecteur type)
 {
+    if (m_lecteurSubstitut)
+        return m_lecteurSubstitut;
     if (FabriqueLecteurBadge::comportement(type).lectureSerie)
         return m_lecteur.get();
     m_lecteurDedie = FabriqueLecteurBadge::creer(m_station, type);
@@ -134,7 +168,7 @@ Demarrage::Issue AssemblageStation::demarrer()
     m_boucle->services().reprendreBase = [this] { m_demarrage->reprendreBase(); };
     Demarrage::Issue issue = m_demarrage->Main();
     m_arret.setSource(m_demarrage->source());
-    m_distribution = std::make_unique<Distribution>(m_station, m_automate.get(), m_carte.get(), *m_commandes, *m_navigateur, *m_images);
+    m_distribution = std::make_unique<Distribution>(m_station, m_pilote, m_carte.get(), *m_commandes, *m_navigateur, *m_images);
     issue = m_demarrage->verifierJournal(issue, [this](QString& erreur) { return m_distribution->vente().ouvrirJournal(erreur); });
     // Sale recording posts each line only on a CORVO site with TransfertSAP.
     m_distribution->vente().setExportIDoc(m_exportIDoc.get());
@@ -143,7 +177,7 @@ Demarrage::Issue AssemblageStation::demarrer()
     m_actions.setCycleVente(m_distribution.get());
     // Each later activation of the main form fixes the unlimited profile
     // again, once the station is idle (the first one did it at start-up).
-    QObject::connect(&m_fenetre, &FrmPrincipal::activee, &m_fenetre, [this] {
+    m_fenetre.quandActivee(m_contexte.get(), [this] {
         m_station.activites.quandInactive(QStringLiteral("FixerQuotaTOUS"), [this] {
             if (m_station.base())
                 QuotaTous(m_station).FixerQuotaTOUS();

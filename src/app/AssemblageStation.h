@@ -2,11 +2,13 @@
 
 #include "cycle/Demarrage.h"
 
+#include <functional>
 #include <memory>
 
 class ActionsStation;
 class AfficheurLCD;
 class AlerteStock;
+class Automate;
 class ArretStation;
 class AutomateGrafcet;
 class BoucleService;
@@ -18,8 +20,8 @@ class Ecran;
 class EcranMaintenance;
 class ExportIDocSap;
 class EnrolementBadge;
+class FaceStation;
 class FormatBadge;
-class FrmPrincipal;
 class Identification;
 class ImagesProduit;
 class LecteurSerieBadge;
@@ -28,6 +30,7 @@ class NavigateurProduits;
 class Notifications;
 class PortParalleleInpout;
 class PriseEnMain;
+class QObject;
 class Sauvegarde;
 class SortieLCD;
 class SourceTrames;
@@ -35,13 +38,26 @@ class Station;
 class TachesStation;
 class VerificationReseau;
 
+// What a headless run puts in place of the station folder's devices: its
+// badge source, whatever the reader kind, and what the station drives given
+// the folder's automaton (a view that notes or holds its calls). Empty
+// members keep the station's own.
+struct SubstitutsStation
+{
+    SourceTrames* lecteurBadge = nullptr;
+    std::function<Automate*(Automate&)> automate;
+};
+
 // A running station, wired: the device libraries of the station folder,
 // the database, the service loop, the vending cycle and the start-up that
-// brings them up in order.
+// brings them up in order, behind its window or without one.
 class AssemblageStation
 {
 public:
-    AssemblageStation(Station& station, FrmPrincipal& fenetre, ArretStation& arret, ActionsStation& actions, Ecran& ecran);
+    AssemblageStation(Station& station, FaceStation& face, ArretStation& arret, ActionsStation& actions, Ecran& ecran,
+        const SubstitutsStation& substituts = {});
+    // A station without a window (SansFace): no touch-screen windows either.
+    AssemblageStation(Station& station, ArretStation& arret, ActionsStation& actions, Ecran& ecran, const SubstitutsStation& substituts = {});
     ~AssemblageStation();
 
     // The whole start-up; the vending cycle is in place once it returns.
@@ -55,14 +71,18 @@ private:
     bool ouvrirCarteExtension();
     SourceTrames* lecteurBadge(TypeLecteur type);
     void choisirEcranTactile();
+    void brancherFace();
 
     Station& m_station;
-    FrmPrincipal& m_fenetre;
+    FaceStation& m_fenetre;
     ArretStation& m_arret;
     ActionsStation& m_actions;
     Ecran& m_ecran;
 
     std::unique_ptr<AutomateGrafcet> m_automate;
+    // What the station drives: the folder's automaton or its substitute.
+    Automate* m_pilote;
+    SourceTrames* m_lecteurSubstitut;
     std::unique_ptr<PortParalleleInpout> m_port;
     std::unique_ptr<AfficheurLCD> m_lcd;
     std::unique_ptr<SortieLCD> m_sortieLCD;
@@ -90,4 +110,6 @@ private:
     std::unique_ptr<ExportIDocSap> m_exportIDoc;
     std::unique_ptr<Distribution> m_distribution;
     std::unique_ptr<Demarrage> m_demarrage;
+    // Context of the window's connections: they end with the assembly.
+    std::unique_ptr<QObject> m_contexte;
 };

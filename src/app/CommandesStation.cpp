@@ -1,6 +1,6 @@
 #include "app/CommandesStation.h"
 
-#include "app/FrmPrincipal.h"
+#include "app/FaceStation.h"
 #include "core/Minuterie.h"
 #include "distribution/DelaiBoutonsEcran.h"
 #include "cycle/BoucleService.h"
@@ -14,11 +14,12 @@ CommandesStation::CommandesStation(BoucleService& boucle, FenetreStation& fenetr
 
 CommandesStation::~CommandesStation() = default;
 
-void CommandesStation::brancherBoutonsEcran(Station& station, FrmPrincipal& formulaire)
+void CommandesStation::brancherBoutonsEcran(Station& station, FaceStation& formulaire)
 {
     m_formulaire = &formulaire;
     m_delai = std::make_unique<DelaiBoutonsEcran>(station, *this);
-    QObject::connect(&formulaire, &FrmPrincipal::boutonEcranUtilise, m_delai.get(), &DelaiBoutonsEcran::arreter);
+    DelaiBoutonsEcran* delai = m_delai.get();
+    formulaire.quandBoutonEcran(delai, [delai] { delai->arreter(); });
 }
 
 // Shown with their time-out started; hidden, the time-out stops.

@@ -6,8 +6,8 @@
 
 class BoucleService;
 class DelaiBoutonsEcran;
+class FaceStation;
 class FenetreStation;
-class FrmPrincipal;
 class Station;
 
 // What the dispensing asks of the main form, on the running station: the
@@ -18,9 +18,9 @@ public:
     CommandesStation(BoucleService& boucle, FenetreStation& fenetre);
     ~CommandesStation() override;
 
-    // The on-screen OK and Annuler buttons of the main form, with their
+    // The on-screen OK and Annuler buttons of the window, with their
     // 30-second time-out (TimerOuvrirMemePorteTactile) that either button stops.
-    void brancherBoutonsEcran(Station& station, FrmPrincipal& formulaire);
+    void brancherBoutonsEcran(Station& station, FaceStation& formulaire);
 
     void arreterLectureBadge() override;
     void demarrerLectureBadge() override;
@@ -35,6 +35,6 @@ public:
 private:
     BoucleService& m_boucle;
     FenetreStation& m_fenetre;
-    FrmPrincipal* m_formulaire = nullptr;
+    FaceStation* m_formulaire = nullptr;
     std::unique_ptr<DelaiBoutonsEcran> m_delai;
 };

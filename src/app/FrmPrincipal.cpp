@@ -287,6 +287,21 @@ QProgressBar* FrmPrincipal::nouvelleBarre(const QString& nom)
     return barre;
 }
 
+void FrmPrincipal::quandTestEmail(QObject* contexte, std::function<void()> reaction)
+{
+    connect(this, &FrmPrincipal::testEmailDemande, contexte, std::move(reaction));
+}
+
+void FrmPrincipal::quandActivee(QObject* contexte, std::function<void()> reaction)
+{
+    connect(this, &FrmPrincipal::activee, contexte, std::move(reaction));
+}
+
+void FrmPrincipal::quandBoutonEcran(QObject* contexte, std::function<void()> reaction)
+{
+    connect(this, &FrmPrincipal::boutonEcranUtilise, contexte, std::move(reaction));
+}
+
 void FrmPrincipal::afficherProgressionEnvoi(int pourcentage)
 {
     m_progressBar1->setValue(pourcentage);

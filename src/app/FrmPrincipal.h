@@ -1,8 +1,7 @@
 #pragma once
 
+#include "app/FaceStation.h"
 #include "core/SortieAffichage.h"
-#include "cycle/FenetreStation.h"
-#include "integration/IndicateurReseau.h"
 
 #include <QList>
 #include <QPair>
@@ -25,7 +24,7 @@ class Station;
 // customer's logo (logo.jpg of the station folder). Laid out for 800x600
 // and scaled to whatever screen it fills. Every key typed on it goes to the
 // Clavier first.
-class FrmPrincipal : public QWidget, public SortieAffichage, public IndicateurReseau, public FenetreStation
+class FrmPrincipal : public QWidget, public SortieAffichage, public FaceStation
 {
     Q_OBJECT
 
@@ -52,25 +51,30 @@ public:
     // The network lamp: unknown (grey) until the first check.
     void afficherEtatReseau(bool connecte) override;
     // "LAN" becomes "LAN - n vente(s) en attente" in amber while sales are set aside.
-    void afficherVentesEcartees(int nombre);
+    void afficherVentesEcartees(int nombre) override;
 
     PanneauClavier* panneauClavier() const { return m_panneau; }
     // The on-screen OK and Annuler buttons of a touch-screen cabinet: they
     // answer a prompt as the keypad's OK and ANN keys do, and go away.
-    void afficherBoutonsEcran(bool visibles);
+    void afficherBoutonsEcran(bool visibles) override;
     QPushButton* CmdOK() const { return m_cmdOK; }
     QPushButton* CmdAnnuler() const { return m_cmdAnnuler; }
     // The article's picture of a touch-screen cabinet, over the left of the
     // window; hidden until a picture is loaded into it.
-    QLabel* imageArticle() const { return m_imageArticle; }
+    QLabel* imageArticle() const override { return m_imageArticle; }
     // The scale of the window against its 800x600 layout.
-    double facteur() const { return m_facteur; }
+    double facteur() const override { return m_facteur; }
     QPushButton* boutonTestEmail() const { return m_cmdSendMail; }
+
+    QWidget* widget() override { return this; }
+    void quandTestEmail(QObject* contexte, std::function<void()> reaction) override;
+    void quandActivee(QObject* contexte, std::function<void()> reaction) override;
+    void quandBoutonEcran(QObject* contexte, std::function<void()> reaction) override;
 
 public slots:
     // ProgressBar1 (sending a mail) and ProgressBar2 (encoding its attachments).
-    void afficherProgressionEnvoi(int pourcentage);
-    void afficherProgressionEncodage(int pourcentage);
+    void afficherProgressionEnvoi(int pourcentage) override;
+    void afficherProgressionEncodage(int pourcentage) override;
 
 signals:
     // The "Test Email" button CmdSendMail was pressed.
