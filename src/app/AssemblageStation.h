@@ -65,6 +65,8 @@ public:
 
     BoucleService& boucle() const { return *m_boucle; }
     Notifications& notifications() const { return *m_notifications; }
+    // The vending cycle; none before demarrer().
+    Distribution* distribution() const { return m_distribution.get(); }
 
 private:
     void initialiserLCD();

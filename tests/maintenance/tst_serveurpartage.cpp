@@ -15,33 +15,34 @@
 // mailbox table.
 //
 // The test program is also the station process: started with
-// VOVIZUDE_STATION_PARTAGEE=<folder>;<seed>;<visitors> it runs that station.
-// The automaton is the simulator library, seen through AutomateEspion.
+// VOVIZUDE_STATION_PARTAGEE=<folder>;<seed>;<visitors> it runs that station
+// as the program assembles it, without a window. The automaton is the
+// simulator library, seen through AutomateEspion; the people in front of the
+// cabinet are the badge source.
 
 #include "distribution/BancDistribution.h"
 #include "support/DossierStation.h"
 #include "support/ServeurPostgres.h"
 
+#include "app/ActionsStation.h"
+#include "app/AssemblageStation.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/HorlogeVirtuelle.h"
+#include "core/LecteurParametres.h"
 #include "core/Station.h"
-#include "cycle/BoucleService.h"
+#include "cycle/ArretStation.h"
 #include "cycle/Clavier.h"
-#include "cycle/Demarrage.h"
-#include "cycle/FormatBadge.h"
-#include "cycle/Identification.h"
+#include "cycle/Ecran.h"
 #include "data/Base.h"
-#include "distribution/CommandesFormulaire.h"
 #include "distribution/Distribution.h"
-#include "distribution/ImagesProduit.h"
 #include "distribution/JournalLivraisons.h"
-#include "distribution/NavigateurProduits.h"
 #include "hardware/AutomateGrafcet.h"
 #include "integration/VerificationReseau.h"
 #include "maintenance/ModeleMachine.h"
 #include "maintenance/Rechargement.h"
 #include "maintenance/Vidage.h"
+#include "peripherals/PortParalleleInpout.h"
 #include "peripherals/SourceTrames.h"
 
 #include <QCoreApplication>
@@ -94,10 +95,6 @@ QString badge(int station, int employe)
 {
     return QStringLiteral("04%1%2").arg(station, 4, 10, QLatin1Char('0')).arg(employe, 4, 10, QLatin1Char('0'));
 }
-
-class FormulaireSansFenetre : public CommandesFormulaire
-{
-};
 
 // The badge reader of the station, and the people in front of it: when the
 // service loop finds the station idle, the next one comes, an employee who
@@ -171,11 +168,12 @@ private:
     bool m_fini = false;
 };
 
-// The station process: the start-up, the service loop, identification,
-// network check, withdrawal, sale journal and extension poll as the
-// program wires them, with a simulated cabinet. Exit codes: 0 done, 2 the
-// automaton simulator is missing, 3 the station never went into service,
-// 4 the station did not end in time.
+// The station process: the program's own assembly of a station (start-up,
+// service loop, identification, network check, withdrawal, sale journal,
+// extension poll, daily jobs), without a window, on the folder's simulated
+// cabinet and LCD. Exit codes: 0 done, 2 the automaton simulator is
+// missing, 3 the station never went into service, 4 the station did not
+// end in time.
 int station(int argc, char* argv[], const QString& consigne)
 {
     QCoreApplication application(argc, argv);
@@ -185,46 +183,35 @@ int station(int argc, char* argv[], const QString& consigne)
     EnregistreurAffichage ecran;
     afficheur.ajouterSortie(&ecran);
     Station station(parties.value(0), horloge, afficheur);
-    AutomateGrafcet grafcet(station);
-    if (!grafcet.estComplet())
+    if (!QFile::exists(station.chemin(QLatin1String(AutomateGrafcet::NomFichier))))
         return 2;
-    AutomateEspion automate(grafcet);
-    automate.pendant = [&](const QString& appel) {
-        if (!appel.startsWith(QLatin1String("SortieArticle")))
-            return;
-        while (QFile::exists(station.chemin(QLatin1String(FichierRetenir)))) {
-            QFile(station.chemin(QLatin1String(FichierRetenu))).open(QIODevice::WriteOnly);
-            QThread::msleep(5);
-        }
-    };
-    FormatBadge format;
-    VerificationReseau reseau(station);
-    Identification identification(station, format, &reseau);
-    FormulaireSansFenetre formulaire;
-    SansNavigateur navigateur;
-    SansImage images;
-    Distribution distribution(station, &automate, nullptr, formulaire, navigateur, images);
+    station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
+    Ecran bureau(station.journal());
+    ArretStation arret(station, bureau, [](int) {});
     Clavier clavier(station);
+    ActionsStation actions(station, arret);
+    clavier.setActions(&actions);
     const QString visiteurs = parties.value(2);
     Guichet guichet(station, horloge, clavier, parties.value(1).toUInt(), visiteurs.isEmpty() ? QLatin1Char('M') : visiteurs.at(0));
 
-    BoucleService::Services services;
-    services.format = &format;
-    services.identification = &identification;
-    services.reseau = &reseau;
-    services.automate = &automate;
-    services.cycleVente = &distribution;
-    services.interrogerExtension = [&] { distribution.DistribuerProduitEsclave(); };
-    BoucleService boucle(station, services);
-    Demarrage::Elements elements;
-    elements.boucle = &boucle;
-    elements.format = &format;
-    elements.reseau = &reseau;
-    elements.automate = &automate;
-    elements.lecteurBadge = [&](TypeLecteur) -> SourceTrames* { return &guichet; };
-    Demarrage demarrage(station, elements);
-    boucle.services().reprendreBase = [&] { demarrage.reprendreBase(); };
-    demarrage.Main();
+    std::unique_ptr<AutomateEspion> automate;
+    SubstitutsStation substituts;
+    substituts.lecteurBadge = &guichet;
+    substituts.automate = [&](Automate& grafcet) {
+        automate = std::make_unique<AutomateEspion>(grafcet);
+        automate->pendant = [&](const QString& appel) {
+            if (!appel.startsWith(QLatin1String("SortieArticle")))
+                return;
+            while (QFile::exists(station.chemin(QLatin1String(FichierRetenir)))) {
+                QFile(station.chemin(QLatin1String(FichierRetenu))).open(QIODevice::WriteOnly);
+                QThread::msleep(5);
+            }
+        };
+        return automate.get();
+    };
+    AssemblageStation assemblage(station, arret, actions, bureau, substituts);
+    assemblage.demarrer();
+    Distribution& distribution = *assemblage.distribution();
 
     QElapsedTimer duree;
     duree.start();
@@ -356,13 +343,14 @@ private:
             .arg(extension);
     }
 
-    // A station folder with its automaton simulator and an empty error log.
+    // A station folder with its automaton and LCD simulators and an empty
+    // error log.
     static bool preparer(const DossierStation& dossier)
     {
-        const QString bin = qEnvironmentVariable("VOVIZUDE_BIN");
+        const QString bin = qEnvironmentVariable("VOVIZUDE_BIN") + QLatin1Char('/');
         return dossier.creerJournal()
-            && QFile::copy(bin + QLatin1Char('/') + QLatin1String(AutomateGrafcet::NomFichier),
-                dossier.chemin(QLatin1String(AutomateGrafcet::NomFichier)));
+            && QFile::copy(bin + QLatin1String(AutomateGrafcet::NomFichier), dossier.chemin(QLatin1String(AutomateGrafcet::NomFichier)))
+            && QFile::copy(bin + QLatin1String(PortParalleleInpout::NomFichier), dossier.chemin(QLatin1String(PortParalleleInpout::NomFichier)));
     }
 
     QProcess* lancer(const DossierStation& dossier, int graine, QChar visiteurs)
@@ -617,6 +605,8 @@ private slots:
             QVERIFY(lignesJournal(dossier, QStringLiteral("VerifierConnexionReseau"), QStringLiteral("Coupure reseau Ethernet")) >= 1);
             prises += lignesJournal(dossier, QStringLiteral("EnregistrerVente"), QStringLiteral("déjà pris"));
             QCOMPARE(livraisonsJournal(dossier, false), 0);
+            // The program's assembly drove the folder's LCD too.
+            QVERIFY(!dossier.lire(QStringLiteral("lcd.bin")).isEmpty());
         }
         QVERIFY(charges > 0);
         qInfo("%d sales (%d after the server came back), %d slots loaded, %d emptied, %d slots found taken; %s",
