@@ -5,6 +5,7 @@
 #include "core/Horloge.h"
 #include "core/Minuterie.h"
 #include "core/Station.h"
+#include "data/Base.h"
 #include "cycle/ArretStation.h"
 #include "cycle/CycleVente.h"
 #include "cycle/Ecran.h"
@@ -18,6 +19,8 @@
 #include "hardware/Automate.h"
 #include "integration/VerificationReseau.h"
 
+#include <QSysInfo>
+
 #include <exception>
 
 namespace {
@@ -26,6 +29,7 @@ constexpr int SecondesRefus = 5;
 constexpr int AttenteRetraitCleMs = 10000;
 
 const QString ContexteTic = QStringLiteral("TimerLectureCarte.OnTimer");
+const QString ContextePresence = QStringLiteral("PresenceStation");
 
 bool contientOkOuAnn(const QString& saisie)
 {
@@ -40,6 +44,7 @@ BoucleService::BoucleService(Station& station, const Services& services, QObject
     , m_services(services)
     , m_timerLectureCarte(station.horloge().creerMinuterie(this))
     , m_timerEteindreAfficheur(station.horloge().creerMinuterie(this))
+    , m_presence(station.horloge(), QSysInfo::machineHostName())
 {
     m_timerLectureCarte->setInterval(FabriqueLecteurBadge::comportement(typeLecteur()).intervalleMs);
     m_timerEteindreAfficheur->setInterval(IntervalleExtinctionMs);
@@ -117,6 +122,7 @@ void BoucleService::tic()
     if (m_station.parametres.ResetLecteur && ++m_compteurResetLecteur >= TicsResetLecteur)
         resetLecteur();
     verifierReseau();
+    signalerPresence(true);
     if (m_station.parametres.NbMachine == 1 && ++m_compteurPorte >= TicsPorte) {
         m_compteurPorte = 0;
         if (m_services.automate)
@@ -158,6 +164,7 @@ void BoucleService::tic()
 void BoucleService::ticEnPanne()
 {
     verifierReseau();
+    signalerPresence(false);
     if (++m_compteurPanne < TicsMenage)
         return;
     m_compteurPanne = 0;
@@ -174,6 +181,21 @@ void BoucleService::verifierReseau()
     m_compteurReseau = 0;
     if (m_services.reseau)
         m_services.reseau->VerifierConnexionReseau();
+}
+
+void BoucleService::signalerPresence(bool enService)
+{
+    Base* base = m_station.base();
+    if (!base || !base->estOuverte())
+        return;
+    QSqlError erreur;
+    const PresenceStation::Issue issue = m_presence.signaler(*base, m_station.parametres.NumeroMachine, enService, erreur);
+    if (issue == PresenceStation::Issue::PasEncore)
+        return;
+    const bool ecrite = issue == PresenceStation::Issue::Ecrite;
+    if (!ecrite && m_presenceEcrite)
+        m_station.journal().EnregistrerErreur(ContextePresence, Base::numeroErreur(erreur), erreur.text());
+    m_presenceEcrite = ecrite;
 }
 
 bool BoucleService::arretDemande()

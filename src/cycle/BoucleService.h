@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TypeLecteur.h"
+#include "data/PresenceStation.h"
 
 #include <QObject>
 #include <QString>
@@ -90,6 +91,7 @@ private:
     void tic();
     void ticEnPanne();
     void verifierReseau();
+    void signalerPresence(bool enService);
     bool arretDemande();
     void resetLecteur();
     Suite menage();
@@ -117,4 +119,8 @@ private:
     qint16 m_compteurExtension = 0;
     qint16 m_compteurPanne = 0;
     int m_compteurExtinction = 0;
+    PresenceStation m_presence;
+    // Whether the last heartbeat was written: a database out of reach is
+    // logged once, not every minute.
+    bool m_presenceEcrite = true;
 };

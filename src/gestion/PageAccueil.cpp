@@ -4,6 +4,7 @@
 #include "core/Horloge.h"
 #include "core/JournalErreurs.h"
 #include "data/Base.h"
+#include "data/PresenceStation.h"
 #include "gestion/Gabarit.h"
 
 #include <QSqlDatabase>
@@ -45,17 +46,41 @@ Html PageAccueil::armoires() const
                        "GROUP BY Machines.NoMachine, Machines.Location ORDER BY Machines.NoMachine"),
         {});
     Html lignes;
+    QMap<int, PresenceStation::Signal> presences;
+    QList<PresenceStation::Signal> signaux;
+    QSqlError erreurPresence;
+    if (PresenceStation::lire(m_contexte.base, signaux, erreurPresence)) {
+        for (const PresenceStation::Signal& signal : std::as_const(signaux))
+            presences.insert(signal.machine, signal);
+    }
     while (q.isActive() && q.next()) {
+        const int machine = q.value(0).toInt();
         const int emplacements = q.value(2).toInt();
         const int charges = q.value(3).toInt();
         const int taux = emplacements > 0 ? charges * 100 / emplacements : 0;
-        lignes += Html::format("<tr><td>%1</td><td>%2</td><td>%3 / %4</td><td>%5 %</td></tr>", q.value(0).toInt(),
-            q.value(1).toString(), charges, emplacements, taux);
+        const auto presence = presences.constFind(machine);
+        const Html vue = presence == presences.cend()
+            ? Html("<td class=\"etat-inconnu\">Jamais vue</td><td></td><td></td>")
+            : Html::format("%1<td>%2</td><td>%3</td>", etat(presence->dernier, presence->enService),
+                  presence->dernier.toString(QStringLiteral("dd/MM/yyyy HH:mm")), presence->poste);
+        lignes += Html::format("<tr><td>%1</td><td>%2</td><td>%3 / %4</td><td>%5 %</td>%6</tr>", machine,
+            q.value(1).toString(), charges, emplacements, taux, vue);
     }
-    const Html erreur = q.lastError().isValid() ? Gabarit::message(q.lastError().text(), true) : Html();
+    Html erreur = q.lastError().isValid() ? Gabarit::message(q.lastError().text(), true) : Html();
+    if (erreurPresence.isValid())
+        erreur += Gabarit::message(erreurPresence.text(), true);
     return Html::format("%1<table id=\"armoires\"><thead><tr><th>N°</th><th>Emplacement</th><th>Chargés</th>"
-                        "<th>Remplissage</th></tr></thead><tbody>%2</tbody></table>",
+                        "<th>Remplissage</th><th>État</th><th>Dernier signal</th><th>Poste</th></tr></thead>"
+                        "<tbody>%2</tbody></table>",
         erreur, lignes);
+}
+
+Html PageAccueil::etat(const QDateTime& dernier, bool enService) const
+{
+    const QDateTime maintenant = m_contexte.horloge.maintenant();
+    if (!dernier.isValid() || dernier.secsTo(maintenant) > SilenceMaxS)
+        return Html("<td class=\"etat-silence\">Sans nouvelles</td>");
+    return enService ? Html("<td class=\"etat-service\">En service</td>") : Html("<td class=\"etat-panne\">Hors service</td>");
 }
 
 Html PageAccueil::alertes() const

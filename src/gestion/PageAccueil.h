@@ -4,13 +4,17 @@
 #include "gestion/Html.h"
 #include "gestion/PageGestion.h"
 
-// Vue d'ensemble: each cabinet with its fill rate, the articles under their
+// Vue d'ensemble: each cabinet with its fill rate and what its station last
+// said (in service or not, when), the articles under their
 // alert level (view AlertStock), today's withdrawals, the latest lines of
 // the station's error log.
 class PageAccueil : public PageGestion
 {
 public:
     static constexpr int LignesJournal = 10;
+    // A station silent for longer is shown "sans nouvelles": it writes its
+    // row every minute, but a delivery holds it up to about two.
+    static constexpr int SilenceMaxS = 180;
 
     // `dossier`: the station folder, whose error log (MAINTEN.MDB) is shown.
     PageAccueil(ContexteGestion& contexte, const QString& dossier = {});
@@ -22,6 +26,7 @@ public:
 
 private:
     Html armoires() const;
+    Html etat(const QDateTime& dernier, bool enService) const;
     Html alertes() const;
     Html journal() const;
 

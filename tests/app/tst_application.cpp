@@ -13,6 +13,9 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSysInfo>
 #include <QTest>
 
 #include <csignal>
@@ -58,6 +61,25 @@ private:
     {
         return FnVeradav::LireIniString(dossier + QStringLiteral("/RUNAUTO.INI"), QStringLiteral("Application"),
             QStringLiteral("Running"), QString());
+    }
+
+    // The heartbeat row of cabinet 1 in the demo's database: "EnService|Poste",
+    // empty when there is none.
+    static QString presence(const QString& dossier)
+    {
+        QString ligne;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("presence"));
+            db.setDatabaseName(dossier + QStringLiteral("/EPI.db"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT EnService, Poste FROM PresenceStation WHERE NoMachine = 1")) && q.next())
+                    ligne = q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("presence"));
+        return ligne;
     }
 
 private slots:
@@ -268,6 +290,8 @@ private slots:
         QFile journal(demo + QStringLiteral("/simulateur.log"));
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QVERIFY(journal.readAll().contains("close_grafcet"));
+        // The station told the back office it was serving, from this computer.
+        QCOMPARE(presence(demo), QStringLiteral("1|") + QSysInfo::machineHostName());
     }
 
     // Started with the usual umask 022, the station still keeps what it

@@ -355,6 +355,48 @@ private slots:
         QCOMPARE(s.lecteur.lectures, 0);
         QVERIFY(s.cycleVente.appels.isEmpty());
     }
+
+    // The heartbeat the back office reads: written at the first tick, then
+    // at most once a minute, with the station's state at that moment.
+    void presenceUneFoisParMinute_data()
+    {
+        QTest::addColumn<bool>("enPanne");
+        QTest::newRow("en service") << false;
+        QTest::newRow("hors service") << true;
+    }
+
+    void presenceUneFoisParMinute()
+    {
+        QFETCH(bool, enPanne);
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Machine"), QStringLiteral("Numero Machine=4\n")));
+        s.station.MachineEnPanne = enPanne;
+        const QString signal = QStringLiteral("SELECT DernierSignal FROM PresenceStation WHERE NoMachine = 4");
+        s.demarrerBoucle();
+        s.horloge.avancer(1000);
+        QCOMPARE(s.valeur(signal).toString(), QStringLiteral("2026-03-02 10:00:00"));
+        QCOMPARE(s.valeur(QStringLiteral("SELECT EnService FROM PresenceStation WHERE NoMachine = 4")).toInt(), enPanne ? 0 : 1);
+        s.horloge.avancer(58000);
+        QCOMPARE(s.valeur(signal).toString(), QStringLiteral("2026-03-02 10:00:00"));
+        s.horloge.avancer(2000);
+        QCOMPARE(s.valeur(signal).toString().left(16), QStringLiteral("2026-03-02 10:01"));
+        QCOMPARE(s.valeur(QStringLiteral("SELECT COUNT(*) FROM PresenceStation")).toInt(), 1);
+    }
+
+    // A heartbeat the database refuses costs one try a minute and one line
+    // in the error log, and is written again once the database takes it.
+    void presenceRefuseeJournaliseeUneFois()
+    {
+        ScenarioStation s;
+        // A view of that name: the table is not found and cannot be made.
+        QVERIFY(s.executer(QStringLiteral("CREATE VIEW PresenceStation AS SELECT 1 AS NoMachine")));
+        s.demarrerBoucle();
+        s.horloge.avancer(200000);
+        QCOMPARE(s.contextesJournal().count(QStringLiteral("PresenceStation")), 1);
+        QVERIFY(s.executer(QStringLiteral("DROP VIEW PresenceStation")));
+        s.horloge.avancer(61000);
+        QCOMPARE(s.valeur(QStringLiteral("SELECT EnService FROM PresenceStation WHERE NoMachine = 1")).toInt(), 1);
+        QCOMPARE(s.contextesJournal().count(QStringLiteral("PresenceStation")), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBoucleService)

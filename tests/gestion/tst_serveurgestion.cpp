@@ -2,6 +2,7 @@
 
 #include "core/HorlogeVirtuelle.h"
 #include "data/Base.h"
+#include "data/PresenceStation.h"
 #include "gestion/CertificatServeur.h"
 #include "gestion/ContexteGestion.h"
 #include "gestion/PageAccueil.h"
@@ -564,6 +565,37 @@ private slots:
         QVERIFY(!r.corps.contains("Lunettes teintées"));
         QVERIFY(r.corps.contains("<td>Demarrage</td><td>&lt;b&gt;base absente&lt;/b&gt;</td>"));
         QFile::remove(journal.chemin());
+    }
+
+    // What each station last said of itself: nothing yet, in service, out
+    // of order, or silent for more than three minutes whatever it said.
+    void etatDesArmoires_data()
+    {
+        QTest::addColumn<int>("ecritIlYA"); // seconds; < 0: never
+        QTest::addColumn<bool>("enService");
+        QTest::addColumn<QByteArray>("attendu");
+        QTest::newRow("jamais") << -1 << true << QByteArray("<td class=\"etat-inconnu\">Jamais vue</td><td></td><td></td>");
+        QTest::newRow("en service") << 30 << true << QByteArray("<td class=\"etat-service\">En service</td><td>02/03/2026 08:59</td><td>poste-1</td>");
+        QTest::newRow("hors service") << 170 << false << QByteArray("<td class=\"etat-panne\">Hors service</td><td>02/03/2026 08:57</td><td>poste-1</td>");
+        QTest::newRow("silencieuse") << 190 << true << QByteArray("<td class=\"etat-silence\">Sans nouvelles</td><td>02/03/2026 08:56</td><td>poste-1</td>");
+    }
+
+    void etatDesArmoires()
+    {
+        QFETCH(int, ecritIlYA);
+        QFETCH(bool, enService);
+        QFETCH(QByteArray, attendu);
+        if (ecritIlYA >= 0) {
+            HorlogeVirtuelle station(m_horloge->maintenant().addSecs(-ecritIlYA));
+            PresenceStation presence(station, QStringLiteral("poste-1"));
+            QSqlError erreur;
+            QCOMPARE(presence.signaler(*m_base, 1, enService, erreur), PresenceStation::Issue::Ecrite);
+        }
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("lecteur"), MotDePasseAutres), 303);
+        const ClientGestion::Reponse r = c->get(QStringLiteral("/"));
+        QCOMPARE(r.statut, 200);
+        QVERIFY2(r.corps.contains("<td>Atelier</td><td>0 / 0</td><td>0 %</td>" + attendu), r.corps.constData());
     }
 
     // Refills, sales and the back office's changes of the period, each from
