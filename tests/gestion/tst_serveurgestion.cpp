@@ -1,4 +1,5 @@
 #include "ClientGestion.h"
+#include "support/ServeurPostgres.h"
 
 #include "core/HorlogeVirtuelle.h"
 #include "data/Base.h"
@@ -43,6 +44,9 @@ private:
     QTemporaryDir m_dossier;
     CertificatServeur m_certificat;
     std::unique_ptr<HorlogeVirtuelle> m_horloge;
+    // Set when the suite runs on PostgreSQL (VOVIZUDE_MOTEUR_ESSAI=POSTGRESQL):
+    // each test then has a new database on that server.
+    std::unique_ptr<ServeurPostgres> m_postgres;
     std::unique_ptr<Base> m_base;
     std::unique_ptr<ContexteGestion> m_contexte;
     std::unique_ptr<ServeurGestion> m_serveur;
@@ -64,6 +68,20 @@ private:
                 { QStringLiteral("machines"), QStringLiteral("1") } });
     }
 
+    // A new database with the station's schema, on the engine of the run.
+    std::unique_ptr<Base> nouvelleBase(QString& erreur)
+    {
+        ++m_bases;
+        if (!m_postgres)
+            return Base::ouvrirSqlite(m_dossier.filePath(QStringLiteral("EPI-%1.db").arg(m_bases)), erreur);
+        const QString nom = QStringLiteral("gestion%1").arg(m_bases);
+        if (!m_postgres->creerBase(nom, erreur))
+            return nullptr;
+        return Base::ouvrirPostgres({ QStringLiteral("127.0.0.1"), m_postgres->port(), nom,
+                                        QLatin1String(ServeurPostgres::Utilisateur), QLatin1String(ServeurPostgres::MotDePasse) },
+            erreur);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -76,15 +94,21 @@ private slots:
         QVERIFY(QFile::permissions(dossier + QLatin1String(CertificatServeur::FichierCle)) & QFileDevice::ReadOwner);
         QVERIFY(!(QFile::permissions(dossier + QLatin1String(CertificatServeur::FichierCle)) & QFileDevice::ReadOther));
         QCOMPARE(m_certificat.empreinte().size(), 32 * 3 - 1);
+        if (qEnvironmentVariable("VOVIZUDE_MOTEUR_ESSAI") != QLatin1String("POSTGRESQL"))
+            return;
+        if (ServeurPostgres::dossierProgrammes().isEmpty())
+            QSKIP("PostgreSQL server programs not installed (package postgresql)");
+        m_postgres = std::make_unique<ServeurPostgres>();
+        QVERIFY2(m_postgres->demarrer(erreur), qPrintable(erreur));
     }
 
     void init()
     {
         m_horloge = std::make_unique<HorlogeVirtuelle>(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        const QString fichier = m_dossier.filePath(QStringLiteral("EPI-%1.db").arg(++m_bases));
         QString erreur;
-        m_base = Base::ouvrirSqlite(fichier, erreur);
-        QVERIFY2(m_base->estOuverte(), qPrintable(erreur));
+        m_base = nouvelleBase(erreur);
+        QVERIFY2(m_base && m_base->estOuverte(), qPrintable(erreur));
+        QCOMPARE(m_base->dialecte().nom(), m_postgres ? QStringLiteral("POSTGRESQL") : QStringLiteral("SQLITE"));
         QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur));
         QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur)); // a second start finds them
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type, Location) VALUES (?, ?, ?, ?)"),
