@@ -218,14 +218,13 @@ int executer(int argc, char* argv[])
     serveur.ajouterPage(std::make_unique<PageArmoires>(contexte));
     serveur.ajouterPage(std::make_unique<PageMouvements>(contexte));
     serveur.ajouterPage(std::make_unique<PageComptes>(contexte));
-    serveur.sslSetup(certificat.configuration());
     const quint16 portDemande = options.isSet(QStringLiteral("port"))
         ? static_cast<quint16>(options.value(QStringLiteral("port")).toUInt())
         : parametres.port;
     const QHostAddress adresse = demo ? QHostAddress(QHostAddress::LocalHost)
         : parametres.adresse.isEmpty() ? QHostAddress(QHostAddress::Any)
                                        : QHostAddress(parametres.adresse);
-    const quint16 port = serveur.listen(adresse, portDemande);
+    const quint16 port = serveur.ecouter(adresse, portDemande, certificat.configuration());
     if (port == 0) {
         erreur(QStringLiteral("cannot listen on %1 port %2").arg(adresse.toString()).arg(portDemande));
         return 1;

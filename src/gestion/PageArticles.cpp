@@ -4,6 +4,7 @@
 #include "data/Base.h"
 #include "data/Transaction.h"
 #include "gestion/Gabarit.h"
+#include "gestion/ImageArticle.h"
 
 namespace {
 
@@ -24,10 +25,14 @@ PageArticles::PageArticles(ContexteGestion& contexte)
 
 QHttpServerResponse PageArticles::afficher(const RequeteGestion& requete, const Sessions::Session& session)
 {
+    const qint64 article = requete.champ(QStringLiteral("no")).toLongLong();
+    if (requete.chemin == QLatin1String("/articles/image"))
+        return image(article, session);
     if (requete.chemin != QLatin1String("/articles/fiche"))
         return liste(session);
-    const bool enregistre = requete.champ(QStringLiteral("ok")) == QLatin1String("1");
-    return fiche(requete.champ(QStringLiteral("no")).toLongLong(), session, enregistre ? QStringLiteral("Stock ajusté.") : QString(),
+    const QString ok = requete.champ(QStringLiteral("ok"));
+    return fiche(article, session,
+        ok == QLatin1String("1") ? QStringLiteral("Stock ajusté.") : ok == QLatin1String("image") ? QStringLiteral("Image enregistrée.") : QString(),
         false);
 }
 
@@ -35,6 +40,8 @@ QHttpServerResponse PageArticles::modifier(const RequeteGestion& requete, const 
 {
     if (requete.chemin == QLatin1String("/articles/stock"))
         return ajuster(requete, session);
+    if (requete.chemin == QLatin1String("/articles/image"))
+        return envoyerImage(requete, session);
     return Gabarit::refus(session, Statut::NotFound, QStringLiteral("Action inconnue."));
 }
 
@@ -67,14 +74,20 @@ QHttpServerResponse PageArticles::fiche(qint64 article, const Sessions::Session&
                                   "<label>Quantité à ajouter (négative pour retirer) <input name=\"quantite\" inputmode=\"numeric\" required></label>"
                                   "<label>Motif <input name=\"motif\" required maxlength=\"%3\"></label>"
                                   "<button type=\"submit\">Ajuster</button></form>",
-            Gabarit::champCsrf(session), article, LongueurMaxMotif);
+            Gabarit::champCsrf(session), article, LongueurMaxMotif)
+            + Html::format("<h2>Image</h2><form method=\"post\" action=\"/articles/image?no=%1\" class=\"fiche envoi-fichier\">%2"
+                           "<label>Image PNG, JPEG, GIF ou BMP (%3 Mio au plus) <input type=\"file\" name=\"fichier\" "
+                           "accept=\"image/png,image/jpeg,image/gif,image/bmp\" required></label>"
+                           "<button type=\"submit\">Envoyer</button></form>",
+                article, Gabarit::champCsrf(session), static_cast<int>(ImageArticle::TailleMax / (1024 * 1024)));
     const Html corps = Html::format("%1<table id=\"article\"><tr><th>Code</th><td>%2</td></tr><tr><th>Famille</th><td>%3</td></tr>"
                                     "<tr><th>Taille</th><td>%4</td></tr><tr><th>En magasin</th><td id=\"stock\">%5</td></tr>"
-                                    "<tr><th>Seuil d'alerte</th><td>%6</td></tr></table>%7"
+                                    "<tr><th>Seuil d'alerte</th><td>%6</td></tr></table>"
+                                    "<p><img id=\"image\" src=\"/articles/image?no=%8\" alt=\"Pas d'image\" class=\"image-article\"></p>%7"
                                     "<p><a href=\"/articles\">Retour aux articles</a> — les ajustements sont dans "
                                     "<a href=\"/mouvements\">Mouvements</a>.</p>",
         Gabarit::message(message, erreur), q.value(1).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toInt(),
-        q.value(6).toInt(), ajustement);
+        q.value(6).toInt(), ajustement, article);
     return Gabarit::reponse(Gabarit::page(q.value(2).toString(), session, corps), statut);
 }
 
@@ -115,4 +128,50 @@ QHttpServerResponse PageArticles::ajuster(const RequeteGestion& requete, const S
     if (!ecrit)
         return fiche(article, session, QStringLiteral("L'ajustement n'a pas pu être enregistré."), true, Statut::InternalServerError);
     return Gabarit::redirection(QStringLiteral("/articles/fiche?no=%1&ok=1").arg(article));
+}
+
+// The picture replaces the article's own in ImageProduit (under the name in
+// ArticleEnStock.Image, "article-<reference>" when it has none), in one
+// transaction with the audit line.
+QHttpServerResponse PageArticles::envoyerImage(const RequeteGestion& requete, const Sessions::Session& session)
+{
+    Base& base = m_contexte.base;
+    const qint64 article = requete.champ(QStringLiteral("no")).toLongLong();
+    QString raison;
+    if (ImageArticle::verifier(requete.fichier, raison).isEmpty())
+        return fiche(article, session, raison, true, Statut::BadRequest);
+    Transaction transaction(base);
+    if (!transaction.active())
+        return fiche(article, session, base.connexion().lastError().text(), true, Statut::InternalServerError);
+    QSqlQuery q = base.executer(QStringLiteral("SELECT Image FROM ArticleEnStock WHERE Reference = ?"), { article });
+    if (!q.isActive() || !q.next())
+        return Gabarit::refus(session, Statut::NotFound, QStringLiteral("Article inconnu."));
+    const QString ancien = q.value(0).toString().trimmed();
+    q.finish();
+    const QString nom = ancien.isEmpty() ? QStringLiteral("article-%1").arg(article) : ancien;
+    const bool ecrit = base.executer(QStringLiteral("DELETE FROM ImageProduit WHERE RefImage = ?"), { nom }).isActive()
+        && base.executer(QStringLiteral("INSERT INTO ImageProduit (RefImage, Picture) VALUES (?, ?)"), { nom, requete.fichier }).isActive()
+        && base.executer(QStringLiteral("UPDATE ArticleEnStock SET Image = ? WHERE Reference = ?"), { nom, article }).isActive()
+        && m_contexte.audit.noter(session.compte, QStringLiteral("image envoyée"), QStringLiteral("ArticleEnStock %1").arg(article),
+            QStringLiteral("Image=%1").arg(ancien), QStringLiteral("Image=%1\nOctets=%2").arg(nom).arg(requete.fichier.size()))
+        && transaction.valider();
+    if (!ecrit)
+        return fiche(article, session, QStringLiteral("L'image n'a pas pu être enregistrée."), true, Statut::InternalServerError);
+    return Gabarit::redirection(QStringLiteral("/articles/fiche?no=%1&ok=image").arg(article));
+}
+
+QHttpServerResponse PageArticles::image(qint64 article, const Sessions::Session& session)
+{
+    QSqlQuery q = m_contexte.base.executer(QStringLiteral("SELECT ImageProduit.Picture FROM ArticleEnStock INNER JOIN ImageProduit "
+                                                          "ON ImageProduit.RefImage = ArticleEnStock.Image WHERE ArticleEnStock.Reference = ?"),
+        { article });
+    if (!q.isActive() || !q.next())
+        return Gabarit::refus(session, Statut::NotFound, QStringLiteral("Pas d'image."));
+    const QByteArray octets = q.value(0).toByteArray();
+    QString raison;
+    // Only what passes the upload's check is served, whatever else the table holds.
+    const QByteArray type = ImageArticle::verifier(octets, raison);
+    if (type.isEmpty())
+        return Gabarit::refus(session, Statut::NotFound, raison);
+    return QHttpServerResponse(type, octets);
 }

@@ -6,7 +6,8 @@
 // Articles et stock: the articles with family, size, warehouse quantity and
 // alert level; a storekeeper adjusts the warehouse quantity by a signed
 // amount with a reason, each adjustment in the audit trail (who, when, the
-// quantity before and after, why).
+// quantity before and after, why); and sends the article's picture, stored
+// in ImageProduit under the article's image name, which the station shows.
 class PageArticles : public PageGestion
 {
 public:
@@ -25,6 +26,8 @@ private:
     QHttpServerResponse fiche(qint64 article, const Sessions::Session& session, const QString& message, bool erreur,
         QHttpServerResponse::StatusCode statut = QHttpServerResponse::StatusCode::Ok);
     QHttpServerResponse ajuster(const RequeteGestion& requete, const Sessions::Session& session);
+    QHttpServerResponse envoyerImage(const RequeteGestion& requete, const Sessions::Session& session);
+    QHttpServerResponse image(qint64 article, const Sessions::Session& session);
 
     ContexteGestion& m_contexte;
 };

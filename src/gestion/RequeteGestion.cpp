@@ -32,8 +32,17 @@ RequeteGestion RequeteGestion::lire(const QHttpServerRequest& requete)
     r.chemin = requete.url().path();
     r.post = requete.method() == QHttpServerRequest::Method::Post;
     r.parametres = lireFormulaire(requete.url().query(QUrl::FullyEncoded).toLatin1());
-    if (r.post && requete.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
+    const QByteArray type = requete.value("Content-Type");
+    if (r.post && type.startsWith("application/x-www-form-urlencoded"))
         r.formulaire = lireFormulaire(requete.body());
+    if (r.post && type.startsWith("application/octet-stream")) {
+        r.fichier = requete.body();
+        r.formulaire = r.parametres;
+        r.formulaire.removeAllQueryItems(QStringLiteral("csrf"));
+        const QByteArray jeton = requete.value(EnteteCsrf);
+        if (!jeton.isEmpty())
+            r.formulaire.addQueryItem(QStringLiteral("csrf"), QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(jeton))));
+    }
     r.jetonSession = cookieSession(requete);
     r.adresse = requete.remoteAddress().toString();
     return r;

@@ -3,8 +3,13 @@
 #include "gestion/Gabarit.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QSslServer>
+#include <QSslSocket>
+
+#include <memory>
 
 #include <sodium.h>
 
@@ -34,6 +39,44 @@ ServeurGestion::~ServeurGestion() = default;
 void ServeurGestion::ajouterPage(std::unique_ptr<PageGestion> page)
 {
     m_pages.push_back(std::move(page));
+}
+
+quint16 ServeurGestion::ecouter(const QHostAddress& adresse, quint16 port, const QSslConfiguration& configuration)
+{
+    auto* serveur = new QSslServer(this);
+    serveur->setSslConfiguration(configuration);
+    // Connected before the HTTP module takes the socket, so the count sees
+    // each piece before the module reads it.
+    connect(serveur, &QSslServer::startedEncryptionHandshake, this, &ServeurGestion::bornerTaille);
+    if (!serveur->listen(adresse, port)) {
+        delete serveur;
+        return 0;
+    }
+    bind(serveur);
+    return serveur->serverPort();
+}
+
+void ServeurGestion::bornerTaille(QSslSocket* socket)
+{
+    // Bytes received since the last answer; -1 once refused.
+    auto recus = std::make_shared<qint64>(0);
+    connect(socket, &QIODevice::readyRead, socket, [socket, recus] {
+        if (*recus >= 0)
+            *recus += socket->bytesAvailable();
+        if (*recus >= 0 && *recus <= TailleMaxRequete)
+            return;
+        socket->readAll();
+        if (*recus < 0)
+            return;
+        *recus = -1;
+        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                      "Content-Length: 27\r\nConnection: close\r\n\r\nRequête trop volumineuse.\n");
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QIODevice::bytesWritten, socket, [recus] {
+        if (*recus > 0)
+            *recus = 0;
+    });
 }
 
 bool ServeurGestion::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -47,6 +47,14 @@ public:
         return envoyer(chemin, true, formulaire.toString(QUrl::FullyEncoded).toLatin1());
     }
 
+    // A file as the back office's script sends it: the raw body, the fields
+    // in the query, the CSRF token of the last page in a header unless
+    // `csrf` is given (an empty text sends none).
+    Reponse envoyerFichier(const QString& chemin, const QByteArray& contenu, std::optional<QString> csrf = std::nullopt)
+    {
+        return envoyer(chemin, true, contenu, QByteArrayLiteral("application/octet-stream"), csrf.value_or(m_csrf).toLatin1());
+    }
+
     // Logs in through the form; the final status (303 on success).
     int connecter(const QString& nom, const QString& motDePasse)
     {
@@ -60,14 +68,17 @@ public:
     void setCookie(const QByteArray& cookie) { m_cookie = cookie; }
 
 private:
-    Reponse envoyer(const QString& chemin, bool post, const QByteArray& corps)
+    Reponse envoyer(const QString& chemin, bool post, const QByteArray& corps,
+        const QByteArray& type = QByteArrayLiteral("application/x-www-form-urlencoded"), const QByteArray& enteteCsrf = {})
     {
         QNetworkRequest requete(QUrl(QStringLiteral("https://localhost:%1%2").arg(m_port).arg(chemin)));
         requete.setSslConfiguration(m_ssl);
         requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (!m_cookie.isEmpty())
             requete.setRawHeader("Cookie", "__Host-vovizude=" + m_cookie);
-        requete.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        requete.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        if (!enteteCsrf.isEmpty())
+            requete.setRawHeader("X-CSRF-Token", enteteCsrf);
         QNetworkReply* reponse = post ? m_acces.post(requete, corps) : m_acces.get(requete);
         QEventLoop boucle;
         QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);

@@ -6,6 +6,7 @@
 #include "data/PresenceStation.h"
 #include "gestion/CertificatServeur.h"
 #include "gestion/ContexteGestion.h"
+#include "gestion/ImageArticle.h"
 #include "gestion/PageAccueil.h"
 #include "gestion/PageArmoires.h"
 #include "gestion/PageArticles.h"
@@ -129,8 +130,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageArmoires>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageMouvements>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageArticles>(*m_contexte));
-        m_serveur->sslSetup(m_certificat.configuration());
-        m_port = m_serveur->listen(QHostAddress::LocalHost, 0);
+        m_port = m_serveur->ecouter(QHostAddress::LocalHost, 0, m_certificat.configuration());
         QVERIFY(m_port != 0);
     }
 
@@ -692,6 +692,84 @@ private slots:
             QCOMPARE(audit.value(1).toString(), QStringLiteral("QteEnStock=10"));
             QCOMPARE(audit.value(2).toString(), QStringLiteral("QteEnStock=%1\nAjustement=%2\nMotif=%3").arg(stock).arg(quantite, motif));
         }
+    }
+
+    // An article's picture: only a real picture within the bounds, sent by a
+    // storekeeper with the session's token, reaches ImageProduit, under the
+    // article's image name, and is what the fiche then shows.
+    void imageArticle_data()
+    {
+        QTest::addColumn<QString>("compte");
+        QTest::addColumn<QByteArray>("contenu");
+        QTest::addColumn<bool>("avecJeton");
+        QTest::addColumn<int>("statut");
+        QByteArray png;
+        {
+            QBuffer tampon(&png);
+            tampon.open(QIODevice::WriteOnly);
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(&tampon, "PNG"));
+        }
+        QByteArray geante;
+        {
+            QBuffer tampon(&geante);
+            tampon.open(QIODevice::WriteOnly);
+            QImage image(ImageArticle::CoteMax + 1, 2, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QVERIFY(image.save(&tampon, "PNG"));
+        }
+        QTest::newRow("png du magasinier") << "magasin" << png << true << 303;
+        QTest::newRow("texte nommé .png") << "magasin" << QByteArray("<html>pas une image</html>") << true << 400;
+        QTest::newRow("png tronqué") << "magasin" << png.left(png.size() / 2) << true << 400;
+        QTest::newRow("trop de pixels") << "magasin" << geante << true << 400;
+        QTest::newRow("trop lourde") << "magasin" << png + QByteArray(ImageArticle::TailleMax, '\0') << true << 400;
+        QTest::newRow("sans jeton") << "magasin" << png << false << 403;
+        QTest::newRow("lecteur") << "lecteur" << png << true << 403;
+    }
+
+    void imageArticle()
+    {
+        QFETCH(QString, compte);
+        QFETCH(QByteArray, contenu);
+        QFETCH(bool, avecJeton);
+        QFETCH(int, statut);
+        auto c = client();
+        QCOMPARE(c->connecter(compte, MotDePasseAutres), 303);
+        QCOMPARE(c->get(QStringLiteral("/articles/fiche?no=1013")).statut, 200);
+        const ClientGestion::Reponse r = c->envoyerFichier(QStringLiteral("/articles/image?no=1013&nom=lunettes.png"), contenu,
+            avecJeton ? std::nullopt : std::optional<QString>(QString()));
+        QCOMPARE(r.statut, statut);
+        const bool prise = statut == 303;
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM ImageProduit")), prise ? 1 : 0);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), prise ? 1 : 0);
+        const ClientGestion::Reponse vue = c->get(QStringLiteral("/articles/image?no=1013"));
+        QCOMPARE(vue.statut, prise ? 200 : 404);
+        if (!prise)
+            return;
+        QCOMPARE(r.location, QByteArray("/articles/fiche?no=1013&ok=image"));
+        QCOMPARE(vue.corps, contenu);
+        QSqlQuery q = m_base->executer(QStringLiteral("SELECT ArticleEnStock.Image, ImageProduit.Picture FROM ArticleEnStock "
+                                                      "INNER JOIN ImageProduit ON ImageProduit.RefImage = ArticleEnStock.Image "
+                                                      "WHERE ArticleEnStock.Reference = 1013"), {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("article-1013"));
+        QCOMPARE(q.value(1).toByteArray(), contenu);
+    }
+
+    // A request past the bound is refused before the server keeps it whole,
+    // and the server goes on serving.
+    void requeteTropGrandeRefusee()
+    {
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("magasin"), MotDePasseAutres), 303);
+        c->get(QStringLiteral("/articles/fiche?no=1013"));
+        const ClientGestion::Reponse r = c->envoyerFichier(QStringLiteral("/articles/image?no=1013"),
+            QByteArray(ServeurGestion::TailleMaxRequete + 1024 * 1024, 'x'));
+        // The answer is 413, or a closed connection when it arrives while the client still sends.
+        QVERIFY2(r.statut == 413 || r.statut == 0, qPrintable(QString::number(r.statut)));
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM ImageProduit")), 0);
+        QCOMPARE(c->get(QStringLiteral("/articles")).statut, 200);
     }
 
     void httpEnClairRefuse()
