@@ -16,6 +16,7 @@
 #include "gestion/PageConsommation.h"
 #include "gestion/PageMouvements.h"
 #include "gestion/PageProfils.h"
+#include "gestion/PageImportSalaries.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ParametresGestion.h"
 #include "gestion/ServeurGestion.h"
@@ -212,6 +213,8 @@ int executer(int argc, char* argv[])
     ServeurGestion serveur(contexte);
     serveur.ajouterPage(std::make_unique<PageAccueil>(contexte, dossier));
     serveur.ajouterPage(std::make_unique<PageSalaries>(contexte));
+    serveur.ajouterPage(std::make_unique<PageImportSalaries>(contexte, dossier,
+        QCoreApplication::applicationDirPath() + QStringLiteral("/vovizude")));
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
     serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));
     serveur.ajouterPage(std::make_unique<PageArticles>(contexte));

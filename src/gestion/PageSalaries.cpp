@@ -112,7 +112,7 @@ QHttpServerResponse PageSalaries::liste(const RequeteGestion& requete, const Ses
     const Html corps = Html::format(
         "%1<form method=\"get\" action=\"/salaries\" class=\"recherche\"><label>Nom, matricule ou badge "
         "<input name=\"q\" value=\"%2\" autofocus></label><button type=\"submit\">Chercher</button></form>"
-        "<p><a class=\"bouton\" href=\"/salaries/fiche\">Nouveau salarié</a></p>"
+        "<p><a class=\"bouton\" href=\"/salaries/fiche\">Nouveau salarié</a> <a class=\"bouton\" href=\"/import\">Importer un classeur des RH</a></p>"
         "<table id=\"salaries\"><thead><tr><th>Nom</th><th>Prénom</th><th>Matricule</th><th>Badge</th>"
         "<th>Armoires</th></tr></thead><tbody>%3</tbody></table>%4",
         erreur, recherche, lignes, suite);

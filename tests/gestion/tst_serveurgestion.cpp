@@ -1,4 +1,5 @@
 #include "ClientGestion.h"
+#include "integration/PairsErp.h"
 #include "support/ServeurPostgres.h"
 
 #include "core/HorlogeVirtuelle.h"
@@ -10,6 +11,7 @@
 #include "gestion/PageAccueil.h"
 #include "gestion/PageArmoires.h"
 #include "gestion/PageArticles.h"
+#include "gestion/PageImportSalaries.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
 #include "gestion/PageMouvements.h"
@@ -130,6 +132,8 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageArmoires>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageMouvements>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageArticles>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageImportSalaries>(*m_contexte, m_dossier.path() + QLatin1Char('/'),
+            qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude")));
         m_port = m_serveur->ecouter(QHostAddress::LocalHost, 0, m_certificat.configuration());
         QVERIFY(m_port != 0);
     }
@@ -770,6 +774,45 @@ private slots:
         QVERIFY2(r.statut == 413 || r.statut == 0, qPrintable(QString::number(r.statut)));
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM ImageProduit")), 0);
         QCOMPARE(c->get(QStringLiteral("/articles")).statut, 200);
+    }
+
+    // The HR workbook sent from the browser goes through the station's own
+    // import in a child process; the page follows it to its report. What is
+    // not a workbook starts nothing.
+    void importClasseur()
+    {
+        const QString ini = m_postgres
+            ? QStringLiteral("[Base de donnée]\nMoteur=POSTGRESQL\nServeur=127.0.0.1\nPort=%1\nNom=gestion%2\nUtilisateur=%3\nP=%4\n")
+                  .arg(m_postgres->port())
+                  .arg(m_bases)
+                  .arg(QLatin1String(ServeurPostgres::Utilisateur), QLatin1String(ServeurPostgres::MotDePasse))
+            : QStringLiteral("[Base de donnée]\nMoteur=SQLITE\nNom=EPI-%1\n").arg(m_bases);
+        QFile automat(m_dossier.filePath(QStringLiteral("automat.ini")));
+        QVERIFY(automat.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        automat.write(ini.toUtf8());
+        automat.close();
+        const QString classeur = m_dossier.filePath(QStringLiteral("effectif.xlsx"));
+        QVERIFY(PairErp::classeur(QStringLiteral("xlsx"), classeur, QStringLiteral("Rapport 1"),
+            QJsonArray { QJsonArray { "Matricule", "Nom", "Prénom", "nom_profil" }, QJsonArray { "40001", "Import", "Un", "Rien" },
+                QJsonArray { "40002", "Import", "Deux", "Rien" } }));
+        QFile fichier(classeur);
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        const QByteArray octets = fichier.readAll();
+
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
+        QCOMPARE(c->get(QStringLiteral("/import")).statut, 200);
+        QCOMPARE(c->envoyerFichier(QStringLiteral("/import?nom=effectif.txt"), "Matricule;Nom\n40003;Texte\n").statut, 400);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 0);
+        const ClientGestion::Reponse envoi = c->envoyerFichier(QStringLiteral("/import?nom=effectif.xlsx"), octets);
+        QCOMPARE(envoi.statut, 303);
+        QCOMPARE(envoi.location, QByteArray("/import"));
+        ClientGestion::Reponse suivi;
+        QTRY_VERIFY_WITH_TIMEOUT((suivi = c->get(QStringLiteral("/import"))).corps.contains("Import terminé."), 60000);
+        QVERIFY2(suivi.corps.contains("rows: 2 / 2"), suivi.corps.constData());
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs WHERE MatriculeSalarie IN ('40001', '40002')")), 2);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 2);
+        automat.remove();
     }
 
     void httpEnClairRefuse()
