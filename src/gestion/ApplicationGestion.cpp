@@ -16,6 +16,7 @@
 #include "gestion/PageConsommation.h"
 #include "gestion/PageMouvements.h"
 #include "gestion/PageProfils.h"
+#include "gestion/PageFamillesTailles.h"
 #include "gestion/PageImportSalaries.h"
 #include "gestion/PageSalaries.h"
 #include "gestion/ParametresGestion.h"
@@ -218,6 +219,7 @@ int executer(int argc, char* argv[])
     serveur.ajouterPage(std::make_unique<PageProfils>(contexte));
     serveur.ajouterPage(std::make_unique<PageConsommation>(contexte));
     serveur.ajouterPage(std::make_unique<PageArticles>(contexte));
+    serveur.ajouterPage(std::make_unique<PageFamillesTailles>(contexte));
     serveur.ajouterPage(std::make_unique<PageArmoires>(contexte));
     serveur.ajouterPage(std::make_unique<PageMouvements>(contexte));
     serveur.ajouterPage(std::make_unique<PageComptes>(contexte));

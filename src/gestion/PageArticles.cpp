@@ -55,7 +55,7 @@ QHttpServerResponse PageArticles::liste(const Sessions::Session& session)
             q.value(1).toString(), q.value(0).toLongLong(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
             q.value(5).toInt(), q.value(6).toInt());
     const Html erreur = q.lastError().isValid() ? Gabarit::message(q.lastError().text(), true) : Html();
-    const Html corps = Html::format("%1<table id=\"articles\"><thead><tr><th>Code</th><th>Article</th><th>Famille</th>"
+    const Html corps = Html::format("%1<p><a class=\"bouton\" href=\"/familles\">Familles et tailles</a></p><table id=\"articles\"><thead><tr><th>Code</th><th>Article</th><th>Famille</th>"
                                     "<th>Taille</th><th>En magasin</th><th>Seuil d'alerte</th></tr></thead><tbody>%2</tbody></table>",
         erreur, lignes);
     return Gabarit::reponse(Gabarit::page(QStringLiteral("Articles et stock"), session, corps));

@@ -11,6 +11,7 @@
 #include "gestion/PageAccueil.h"
 #include "gestion/PageArmoires.h"
 #include "gestion/PageArticles.h"
+#include "gestion/PageFamillesTailles.h"
 #include "gestion/PageImportSalaries.h"
 #include "gestion/PageComptes.h"
 #include "gestion/PageConsommation.h"
@@ -132,6 +133,7 @@ private slots:
         m_serveur->ajouterPage(std::make_unique<PageArmoires>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageMouvements>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageArticles>(*m_contexte));
+        m_serveur->ajouterPage(std::make_unique<PageFamillesTailles>(*m_contexte));
         m_serveur->ajouterPage(std::make_unique<PageImportSalaries>(*m_contexte, m_dossier.path() + QLatin1Char('/'),
             qEnvironmentVariable("VOVIZUDE_BIN") + QStringLiteral("/vovizude")));
         m_port = m_serveur->ecouter(QHostAddress::LocalHost, 0, m_certificat.configuration());
@@ -813,6 +815,70 @@ private slots:
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Utilisateurs WHERE MatriculeSalarie IN ('40001', '40002')")), 2);
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 2);
         automat.remove();
+    }
+
+    // Families and sizes: added with the next number, renamed, sizes put in
+    // order; a name already used, an empty name or a wrong order changes
+    // nothing. Each change is in the audit trail.
+    void famillesEtTailles_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("ordre");
+        QTest::addColumn<int>("statut");
+        QTest::addColumn<QString>("verification"); // SQL giving 1 when the change is there
+        QTest::newRow("famille ajoutée") << "famille" << "0" << "Casques" << "" << 303
+                                         << "SELECT COUNT(*) FROM Familles WHERE NoFamille = 3 AND NomFamille = 'Casques'";
+        QTest::newRow("famille renommée") << "famille" << "2" << "Masques FFP2" << "" << 303
+                                          << "SELECT COUNT(*) FROM Familles WHERE NoFamille = 2 AND NomFamille = 'Masques FFP2'";
+        QTest::newRow("famille en double") << "famille" << "0" << "gants" << "" << 409 << "";
+        QTest::newRow("famille sans nom") << "famille" << "1" << "  " << "" << 400 << "";
+        QTest::newRow("taille ajoutée") << "taille" << "0" << "XL" << "40" << 303
+                                        << "SELECT COUNT(*) FROM Tailles WHERE NoTaille = 8 AND Taille = 'XL' AND Ordre = 40";
+        QTest::newRow("taille réordonnée") << "taille" << "7" << "L" << "5" << 303
+                                           << "SELECT COUNT(*) FROM Tailles WHERE NoTaille = 7 AND Ordre = 5";
+        QTest::newRow("ordre invalide") << "taille" << "7" << "L" << "-1" << 400 << "";
+        QTest::newRow("taille inconnue") << "taille" << "99" << "XXL" << "50" << 404 << "";
+    }
+
+    void famillesEtTailles()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, no);
+        QFETCH(QString, nom);
+        QFETCH(QString, ordre);
+        QFETCH(int, statut);
+        QFETCH(QString, verification);
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Familles (NoFamille, NomFamille) VALUES (1, 'Gants'), (2, 'Masques')"), {}).isActive());
+        QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Tailles (NoTaille, Taille, Ordre) VALUES (6, 'M', 20), (7, 'L', 30)"), {}).isActive());
+        const auto etat = [this] {
+            QStringList lignes;
+            for (const QString& sql : { QStringLiteral("SELECT NoFamille, NomFamille, NULL FROM Familles ORDER BY 1"),
+                     QStringLiteral("SELECT NoTaille, Taille, Ordre FROM Tailles ORDER BY 1") }) {
+                QSqlQuery q = m_base->executer(sql, {});
+                while (q.next())
+                    lignes << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+            }
+            return lignes;
+        };
+        const QStringList avant = etat();
+        auto c = client();
+        QCOMPARE(c->connecter(QStringLiteral("magasin"), MotDePasseAutres), 303);
+        QCOMPARE(c->get(QStringLiteral("/familles")).statut, 200);
+        QList<QPair<QString, QString>> champs { { QStringLiteral("no"), no }, { QStringLiteral("nom"), nom } };
+        if (action == QLatin1String("taille"))
+            champs.append({ QStringLiteral("ordre"), ordre });
+        const ClientGestion::Reponse r = c->post(QStringLiteral("/familles/") + action, champs);
+        QCOMPARE(r.statut, statut);
+        if (statut != 303) {
+            QCOMPARE(etat(), avant);
+            QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 0);
+            return;
+        }
+        QCOMPARE(compter(verification), 1);
+        QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM AuditGestion")), 1);
+        QVERIFY(c->get(QStringLiteral("/familles")).corps.contains(Html::echapper(nom).toUtf8()));
     }
 
     void httpEnClairRefuse()
