@@ -33,7 +33,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INST
 # stamp; the manual page gets the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/vovizude.1 ${CMAKE_BINARY_DIR}/packaging/vovizude.1 @ONLY)
-foreach(fichier changelog vovizude.1)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/vovizude-gestion.1 ${CMAKE_BINARY_DIR}/packaging/vovizude-gestion.1 @ONLY)
+foreach(fichier changelog vovizude.1 vovizude-gestion.1)
     if(fichier STREQUAL changelog)
         set(destination ${CMAKE_INSTALL_DOCDIR})
     else()

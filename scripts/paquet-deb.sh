@@ -22,6 +22,12 @@ echo "$contenu" | grep -qx './usr/lib/vovizude/simulateurs/libgrafcet.so' || {
     echo "the simulators are missing from /usr/lib/vovizude/simulateurs" >&2
     exit 1
 }
+for page in vovizude vovizude-gestion; do
+    echo "$contenu" | grep -qx "./usr/share/man/man1/$page.1.gz" || {
+        echo "manual page of $page missing" >&2
+        exit 1
+    }
+done
 # Errors fail the build; warnings are shown.
 lintian --fail-on error "$deb" 2>/dev/null || {
     echo "lintian reports errors on $deb" >&2
