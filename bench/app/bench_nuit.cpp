@@ -183,7 +183,8 @@ bool nuit()
         std::fprintf(stderr, "the export did not start\n");
         return false;
     }
-    const bool reussi = servirJusqua(demo, [&] { return termine(fiche("ExportConsommationMeridiane")) && termine(fiche("ImportSalarieMeridiane")); },
+    const bool reussi = servirJusqua(
+        demo, [&] { return termine(fiche("ExportConsommationMeridiane")) && termine(fiche("ImportSalarieMeridiane")); },
         "nuit (silent FTP server, 2 000-row workbook)");
     const EtatNuit::Fiche export_ = fiche("ExportConsommationMeridiane");
     const EtatNuit::Fiche import = fiche("ImportSalarieMeridiane");
@@ -200,7 +201,8 @@ bool repos()
     if (!preparer(demo) || !demarrer(demo))
         return false;
     int restants = 5;
-    return servirJusqua(demo, [&] { return restants-- == 0; }, "repos (nothing to transfer)");
+    return servirJusqua(
+        demo, [&] { return restants-- == 0; }, "repos (nothing to transfer)");
 }
 
 bool idoc()
@@ -231,7 +233,8 @@ bool idoc()
     }
     if (!demarrer(demo))
         return false;
-    return servirJusqua(demo, [&] { return QDir(gardes).isEmpty(); }, "idoc (5 kept documents, SAP answering after 20 s)");
+    return servirJusqua(
+        demo, [&] { return QDir(gardes).isEmpty(); }, "idoc (5 kept documents, SAP answering after 20 s)");
 }
 
 int lancerChaque(const QStringList& scenarios)

@@ -40,22 +40,14 @@ bool remplir(Base& base)
     return base.commencerTransaction()
         && executer(base, QStringLiteral("INSERT INTO Tailles VALUES (8, 'T8', 8), (9, 'T9', 9)"))
         && executer(base, QStringLiteral("INSERT INTO Familles VALUES (1, 'Gants'), (2, 'Masques')"))
-        && executer(base, QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, Famille, Taille, QteEnStock, StockAlert) ")
-                + suite.arg(Articles) + QStringLiteral("SELECT i, i, 'Article ' || i, 1 + i % 2, 8 + i % 2, 100, 10 FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, TailleMain, Quota, MachineAutorise) ")
-                + suite.arg(Employes)
-                + QStringLiteral("SELECT 'Nom' || i, 'Prenom' || i, printf('%010d', i * 7), printf('%06d', i), 8, 2, '1,2' FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference, DateChargement) ")
-                + suite.arg(Emplacements)
-                + QStringLiteral("SELECT 1 + (i - 1) / 1000, 1 + (i - 1) % 1000, 1 + ((i - 1) % 1000) / 36, 1 + (i - 1) % 36, "
-                                 "CASE WHEN i % 5 = 0 THEN NULL ELSE 1 + i % 100 END, "
-                                 "strftime('%Y-%m-%dT%H:%M:00.000', '2026-01-01', '+' || (i * 97) || ' minutes') FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) ")
-                + suite.arg(LignesVente)
-                + QStringLiteral("SELECT i, strftime('%Y-%m-%dT%H:%M:%S.000', '2024-01-01', '+' || (i * 63) || ' seconds'), "
-                                 "printf('%010d', (i % 100000 + 1) * 7), 'Nom' || (i % 100000 + 1), 'Prenom' || (i % 100000 + 1), 1, 1 FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, NoFamille, NoMachine, TransfertOK) ")
-                + suite.arg(LignesVente) + QStringLiteral("SELECT i, 1 + (i * 7) % 100, 'Article', 1, 1, 1, 1 FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, Famille, Taille, QteEnStock, StockAlert) ") + suite.arg(Articles) + QStringLiteral("SELECT i, i, 'Article ' || i, 1 + i % 2, 8 + i % 2, 100, 10 FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, TailleMain, Quota, MachineAutorise) ") + suite.arg(Employes) + QStringLiteral("SELECT 'Nom' || i, 'Prenom' || i, printf('%010d', i * 7), printf('%06d', i), 8, 2, '1,2' FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference, DateChargement) ") + suite.arg(Emplacements) + QStringLiteral("SELECT 1 + (i - 1) / 1000, 1 + (i - 1) % 1000, 1 + ((i - 1) % 1000) / 36, 1 + (i - 1) % 36, "
+                                                                                                                                                                                        "CASE WHEN i % 5 = 0 THEN NULL ELSE 1 + i % 100 END, "
+                                                                                                                                                                                        "strftime('%Y-%m-%dT%H:%M:00.000', '2026-01-01', '+' || (i * 97) || ' minutes') FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) ") + suite.arg(LignesVente) + QStringLiteral("SELECT i, strftime('%Y-%m-%dT%H:%M:%S.000', '2024-01-01', '+' || (i * 63) || ' seconds'), "
+                                                                                                                                                                             "printf('%010d', (i % 100000 + 1) * 7), 'Nom' || (i % 100000 + 1), 'Prenom' || (i % 100000 + 1), 1, 1 FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, NoFamille, NoMachine, TransfertOK) ") + suite.arg(LignesVente) + QStringLiteral("SELECT i, 1 + (i * 7) % 100, 'Article', 1, 1, 1, 1 FROM n"))
         && base.validerTransaction();
 }
 

@@ -177,8 +177,7 @@ bool copierVersPostgres(const Base& source, const ServeurPostgres& serveur, cons
         }
         QProcess copie;
         copie.setProcessChannelMode(QProcess::ForwardedChannels);
-        copie.start(psql, connexion + QStringList { QStringLiteral("-c"),
-                                          QStringLiteral("\\copy %1 (%2) FROM pstdin WITH (FORMAT csv)").arg(table, champs.join(QLatin1Char(','))) });
+        copie.start(psql, connexion + QStringList { QStringLiteral("-c"), QStringLiteral("\\copy %1 (%2) FROM pstdin WITH (FORMAT csv)").arg(table, champs.join(QLatin1Char(','))) });
         if (!copie.waitForStarted())
             return false;
         QByteArray lot;

@@ -50,23 +50,14 @@ bool remplir(Base& base)
 {
     const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     return base.commencerTransaction()
-        && executer(base, QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type, Location) ") + n.arg(Armoires)
-                + QStringLiteral("SELECT i, 'ETAGE', 1, 'Atelier ' || i FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO Services (NoService, NomService) ") + n.arg(Services)
-                + QStringLiteral("SELECT i, 'Service ' || i FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, QteEnStock, StockAlert) ")
-                + n.arg(300) + QStringLiteral("SELECT i, i, 'Article ' || i, 50, 10 FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) ")
-                + n.arg(Armoires * EmplacementsParArmoire)
-                + QStringLiteral("SELECT 1 + (i - 1) / 100, 1 + (i - 1) % 100, 1 + ((i - 1) % 100) / 10, 1 + (i - 1) % 10, "
-                                 "CASE WHEN i % 4 = 0 THEN NULL ELSE 1 + i % 300 END FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, Service, Quota, MachineAutorise) ")
-                + n.arg(Employes)
-                + QStringLiteral("SELECT 'Nom' || i, 'Prenom' || i, printf('%010d', i * 7), printf('M%06d', i), 1 + i % 40, 2, '1,2' FROM n"))
-        && executer(base, QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) ")
-                + n.arg(Lignes)
-                + QStringLiteral("SELECT i, strftime('%Y-%m-%dT%H:%M:%S.000', '2024-04-01', '+' || (i * 63) || ' seconds'), "
-                                 "printf('%010d', (i % 100000 + 1) * 7), 'Nom' || (i % 100000 + 1), 'Prenom' || (i % 100000 + 1), 1, 1 FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type, Location) ") + n.arg(Armoires) + QStringLiteral("SELECT i, 'ETAGE', 1, 'Atelier ' || i FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO Services (NoService, NomService) ") + n.arg(Services) + QStringLiteral("SELECT i, 'Service ' || i FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, QteEnStock, StockAlert) ") + n.arg(300) + QStringLiteral("SELECT i, i, 'Article ' || i, 50, 10 FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) ") + n.arg(Armoires * EmplacementsParArmoire) + QStringLiteral("SELECT 1 + (i - 1) / 100, 1 + (i - 1) % 100, 1 + ((i - 1) % 100) / 10, 1 + (i - 1) % 10, "
+                                                                                                                                                                                         "CASE WHEN i % 4 = 0 THEN NULL ELSE 1 + i % 300 END FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, Service, Quota, MachineAutorise) ") + n.arg(Employes) + QStringLiteral("SELECT 'Nom' || i, 'Prenom' || i, printf('%010d', i * 7), printf('M%06d', i), 1 + i % 40, 2, '1,2' FROM n"))
+        && executer(base, QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) ") + n.arg(Lignes) + QStringLiteral("SELECT i, strftime('%Y-%m-%dT%H:%M:%S.000', '2024-04-01', '+' || (i * 63) || ' seconds'), "
+                                                                                                                                                                    "printf('%010d', (i % 100000 + 1) * 7), 'Nom' || (i % 100000 + 1), 'Prenom' || (i % 100000 + 1), 1, 1 FROM n"))
         && executer(base, QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, PrixAchatUnit, "
                                          "NomService, NoMachine) ")
                 + n.arg(Lignes) + QStringLiteral("SELECT i, 1 + i % 300, 'Article', 1, 2.5, 'Service ' || (1 + i % 40), 1 + i % 20 FROM n"))
@@ -181,7 +172,8 @@ int main(int argc, char* argv[])
         int statut = 0;
         const double ms = medianeMs(client, page.chemin, statut);
         std::printf("%-34s median %8.1f ms (target %.0f ms)%s\n", page.nom, ms, page.objectifMs,
-            statut != 200 ? " FAILED: not 200" : ms > page.objectifMs ? " OVER TARGET" : "");
+            statut != 200 ? " FAILED: not 200" : ms > page.objectifMs ? " OVER TARGET"
+                                                                      : "");
         echecs += statut != 200 || ms > page.objectifMs ? 1 : 0;
     }
     return echecs == 0 ? 0 : 2;

@@ -43,15 +43,12 @@ bool remplirVentes(Base& base)
 {
     const QSqlDatabase db = base.connexion();
     return base.commencerTransaction()
-        && executer(db, Suite.arg(1000) + QStringLiteral(
-               "INSERT INTO Utilisateurs (NoBadge, MatriculeSalarie, Nom, Prenom) SELECT 'B' || i, printf('%05d', i), 'Nom' || i, 'Prenom' || i FROM n"))
-        && executer(db, Suite.arg(LignesVente) + QStringLiteral(
-               "INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom) "
-               "SELECT i, strftime('%Y-%m-%dT%H:%M:%S.000', '2026-01-01', '+' || (i * 7) || ' minutes'), 'B' || (1 + i % 1000), "
-               "'Nom', 'Prenom' FROM n"))
-        && executer(db, Suite.arg(LignesVente) + QStringLiteral(
-               "INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, PrixAchatUnit, RefFournisseur, Taille, NoMachine) "
-               "SELECT i, 1 + i % 500, 'Article ' || (i % 500), 1, 12.5 + (i % 7), 'RF' || (i % 500), '9', 1 + i % 2 FROM n"))
+        && executer(db, Suite.arg(1000) + QStringLiteral("INSERT INTO Utilisateurs (NoBadge, MatriculeSalarie, Nom, Prenom) SELECT 'B' || i, printf('%05d', i), 'Nom' || i, 'Prenom' || i FROM n"))
+        && executer(db, Suite.arg(LignesVente) + QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom) "
+                                                                "SELECT i, strftime('%Y-%m-%dT%H:%M:%S.000', '2026-01-01', '+' || (i * 7) || ' minutes'), 'B' || (1 + i % 1000), "
+                                                                "'Nom', 'Prenom' FROM n"))
+        && executer(db, Suite.arg(LignesVente) + QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, PrixAchatUnit, RefFournisseur, Taille, NoMachine) "
+                                                                "SELECT i, 1 + i % 500, 'Article ' || (i % 500), 1, 12.5 + (i % 7), 'RF' || (i % 500), '9', 1 + i % 2 FROM n"))
         && base.validerTransaction();
 }
 
@@ -63,9 +60,8 @@ bool remplirErp(const QString& chemin)
         db.setDatabaseName(chemin);
         reussi = db.open()
             && executer(db, QStringLiteral("CREATE TABLE EPI_Salaries (NoMatricule, Nom, Prenom, Langue, CentreCout, Service)"))
-            && executer(db, Suite.arg(Employes) + QStringLiteral(
-                   "INSERT INTO EPI_Salaries SELECT 100000 + i, 'Nom' || i, 'Prenom' || i, 'F', 'Site ' || (i % 40), "
-                   "'Service ' || (i % 400) FROM n"));
+            && executer(db, Suite.arg(Employes) + QStringLiteral("INSERT INTO EPI_Salaries SELECT 100000 + i, 'Nom' || i, 'Prenom' || i, 'F', 'Site ' || (i % 40), "
+                                                                 "'Service ' || (i % 400) FROM n"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("erp"));
     return reussi;
@@ -79,7 +75,7 @@ struct Mesure
 
 // Wall time and this process's CPU time: the machines are shared, the
 // second figure is the steadier one.
-template <typename F>
+template<typename F>
 Mesure chronometrer(F&& travail, bool& reussi)
 {
     QElapsedTimer chrono;

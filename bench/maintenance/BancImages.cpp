@@ -179,7 +179,8 @@ int main(int argc, char* argv[])
     QFile ini(dossier.filePath(QStringLiteral("automat.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("[Base de donn\xe9" "e]\r\nNom=EPI\r\nMoteur=SQLITE\r\n[Machine]\r\nNbMachine=1\r\nNumero Machine=1\r\n[Type]\r\nMachine1=6\r\n");
+    ini.write("[Base de donn\xe9"
+              "e]\r\nNom=EPI\r\nMoteur=SQLITE\r\n[Machine]\r\nNbMachine=1\r\nNumero Machine=1\r\n[Type]\r\nMachine1=6\r\n");
     ini.close();
 
     HorlogeVirtuelle horloge(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));

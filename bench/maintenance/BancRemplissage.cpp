@@ -78,7 +78,8 @@ bool mesurer(const QString& nom, const QStringList& chargements, int tours, QTex
     QFile ini(dossier.filePath(QStringLiteral("automat.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return false;
-    ini.write("[Base de donn\xe9" "e]\r\nNom=EPI\r\nMoteur=SQLITE\r\n[Machine]\r\nNbMachine=4\r\nNumero Machine=1\r\n"
+    ini.write("[Base de donn\xe9"
+              "e]\r\nNom=EPI\r\nMoteur=SQLITE\r\n[Machine]\r\nNbMachine=4\r\nNumero Machine=1\r\n"
               "[Type]\r\nMachine1=6\r\nMachine2=6\r\nMachine3=6\r\nMachine4=6\r\n");
     ini.close();
     HorlogeSysteme horloge;

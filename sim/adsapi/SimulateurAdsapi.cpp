@@ -149,7 +149,8 @@ int32_t DRV_DeviceGetProperty(int32_t poignee, int32_t propriete, void* valeur, 
             return ErreurPoignee;
         if (!valeur || !longueur || *longueur < sizeof(int32_t))
             return ErreurParametre;
-        const int defaut = propriete == 18440 ? 8 : propriete == 15492 ? 1 : -1;
+        const int defaut = propriete == 18440 ? 8 : propriete == 15492 ? 1
+                                                                       : -1;
         const int32_t lue = lireIniEntier(reglages(), Section, "Propriete" + std::to_string(propriete), defaut);
         if (lue == -1)
             return ErreurPropriete;

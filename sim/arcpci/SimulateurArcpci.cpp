@@ -70,7 +70,9 @@ void lireEntrees()
 {
     Carte& c = carte();
     const std::string chemin = cheminStation("arcpci_entrees.txt");
-    struct stat etat {};
+    struct stat etat
+    {
+    };
     if (::stat(chemin.c_str(), &etat) != 0) {
         c.entrees.fill('1');
         c.entreesLues = false;

@@ -96,12 +96,12 @@ Issue executer(TachesQuotidiennes::Tache tache, const Contexte& contexte, const 
         issue.reussi = tache == Tache::TransfertSAPValdorian ? export_.TransfertSAPValdorian() : export_.ExportConsommationMeridiane();
         issue.raison = issue.reussi ? QString() : export_.derniereErreur();
     } else {
-        ImportSalaries import(station);
-        import.setProgression([&arret](qint64, qint64) {
+        ImportSalaries importation(station);
+        importation.setProgression([&arret](qint64, qint64) {
             if (arret.demande())
                 throw Interruption {};
         });
-        issue.reussi = tache == Tache::ImportSalarieSAP ? import.ImportSalarieSAP() : import.ImportSalarieMeridiane();
+        issue.reussi = tache == Tache::ImportSalarieSAP ? importation.ImportSalarieSAP() : importation.ImportSalarieMeridiane();
         issue.raison = issue.reussi ? QString() : voirJournal(nom);
     }
     station.setBase(nullptr);

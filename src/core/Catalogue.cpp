@@ -73,7 +73,8 @@ constexpr Textes Allemand = {
     u"Oeffnung schiebetuer", // 10 hatch opening
     u" Bitte Warten...", // 11 dispensing in progress
     u"UNBEKANNTER ARTIKEL", // 12 unknown article code
-    u"ARTIKEL NICHT       " u"AN LOGER", // 13 article out of stock
+    u"ARTIKEL NICHT       "
+    u"AN LOGER", // 13 article out of stock
     u"FALSCHE ERFASSUNG", // 14 wrong entry
     u"UEBERSCH. MENGE FUER", // 15 quota exceeded for (article follows)
     u"KEINE ERLAUBNIS ! ", // 16 no permission for this article

@@ -8,7 +8,8 @@ class Catalogue
 {
 public:
     // The entries, named after what they say.
-    enum Message : int {
+    enum Message : int
+    {
         ArticleIndisponible, // maintenance and touch-screen lists
         OperationEffectuee, // refill, emptying
         MotColonne, // before a column number (emptying report)

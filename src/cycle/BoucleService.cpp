@@ -393,7 +393,8 @@ void BoucleService::retirerCle()
     m_station.horloge().attendreQue([&] {
         const QString lu = source ? source->lireTrame() : QString();
         return lu.isEmpty() || comportement.sens(lu) == ComportementLecteur::Lu::Retire;
-    }, AttenteRetraitCleMs);
+    },
+        AttenteRetraitCleMs);
     m_station.afficherAttente();
     armerExtinction();
 }

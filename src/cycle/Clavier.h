@@ -16,7 +16,11 @@ class Clavier : public QObject
 public:
     // Where a key arrived: the main window (it previews every key) or the
     // hidden field that keeps the focus when the window does not.
-    enum class Source { Fenetre, Text1 };
+    enum class Source
+    {
+        Fenetre,
+        Text1
+    };
 
     explicit Clavier(Station& station, QObject* parent = nullptr);
 

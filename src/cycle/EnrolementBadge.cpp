@@ -63,7 +63,8 @@ void EnrolementBadge::InitialisationBadge(const QString& badge)
         horloge.attendreQue([&] {
             return cycle.SaisieChiffres.size() != longueurAvant || cycle.SaisieClavier.contains(QLatin1String("OK"))
                 || cycle.SaisieClavier.contains(QLatin1String("ANN"));
-        }, qint64(reste) * 1000);
+        },
+            qint64(reste) * 1000);
         if (cycle.SaisieChiffres.size() > chiffresVus) {
             chiffresVus = static_cast<int>(cycle.SaisieChiffres.size());
             m_nomAffiche = false;

@@ -104,7 +104,6 @@ bool LecteurDemo::taper(const QString& badge)
         m_ecrivainFifo = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_ecrivainFifo < 0)
         return false;
-    const QByteArray evenements
-        = DecodeurClavierHid::frappes(badge + QLatin1Char('\n'), QDateTime::currentMSecsSinceEpoch() * 1000, EcartFrappeUs);
+    const QByteArray evenements = DecodeurClavierHid::frappes(badge + QLatin1Char('\n'), QDateTime::currentMSecsSinceEpoch() * 1000, EcartFrappeUs);
     return ::write(m_ecrivainFifo, evenements.constData(), size_t(evenements.size())) == evenements.size();
 }

@@ -513,7 +513,7 @@ bool EnregistrementVente::ecrireVente(Base& base, const JournalLivraisons::Livra
         ? base.executer(QStringLiteral("INSERT INTO LivraisonVente (IdLivraison, NumVente) VALUES (?, ?)"), { l.id, numVente })
         : base.executer(QStringLiteral("UPDATE LivraisonVente SET NumVente = ? WHERE IdLivraison = ? "
                                        "AND (NumVente IS NULL OR NumVente = ?)"),
-              { numVente, l.id, NumVenteRemise });
+            { numVente, l.id, NumVenteRemise });
     if (!q.isActive() || q.numRowsAffected() != 1) {
         journaliser(m_station, ContexteVente, q.lastError());
         return false;
@@ -562,8 +562,8 @@ int EnregistrementVente::EnregistrerVenteSAP(const Utilisateur& u, const QString
     }
     QSqlQuery q(erp.connexion());
     const bool prepare = q.prepare(QStringLiteral("INSERT INTO misc.EPI_SortieStock (DATESORTIE, NoMatriculeSalarie, NomSalarie, PrenomSalarie, "
-                             "ReferenceArticle, DesignationArticle, PrixAchat, Quantite, CentreCout, MAGASIN) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                                  "ReferenceArticle, DesignationArticle, PrixAchat, Quantite, CentreCout, MAGASIN) "
+                                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     if (!prepare) {
         journaliser(m_station, contexte, q.lastError());
         return 0;

@@ -226,7 +226,7 @@ int executer(int argc, char* argv[])
     const quint16 portDemande = options.isSet(QStringLiteral("port"))
         ? static_cast<quint16>(options.value(QStringLiteral("port")).toUInt())
         : parametres.port;
-    const QHostAddress adresse = demo ? QHostAddress(QHostAddress::LocalHost)
+    const QHostAddress adresse = demo  ? QHostAddress(QHostAddress::LocalHost)
         : parametres.adresse.isEmpty() ? QHostAddress(QHostAddress::Any)
                                        : QHostAddress(parametres.adresse);
     const quint16 port = serveur.ecouter(adresse, portDemande, certificat.configuration());

@@ -13,7 +13,7 @@ class Html
 public:
     Html() = default;
     // A literal of the program, trusted as written.
-    template <std::size_t N>
+    template<std::size_t N>
     Html(const char (&litteral)[N]) // NOLINT(google-explicit-constructor): literals read as HTML
         : m_source(QString::fromUtf8(litteral, N - 1))
     {
@@ -25,7 +25,7 @@ public:
 
     // The literal `modele` with %1, %2... replaced in one pass by the values:
     // Html as it is, text escaped, numbers written out.
-    template <std::size_t N, typename... Valeurs>
+    template<std::size_t N, typename... Valeurs>
     static Html format(const char (&modele)[N], const Valeurs&... valeurs)
     {
         Html resultat;

@@ -62,7 +62,7 @@ Html PageAccueil::armoires() const
         const Html vue = presence == presences.cend()
             ? Html("<td class=\"etat-inconnu\">Jamais vue</td><td></td><td></td>")
             : Html::format("%1<td>%2</td><td>%3</td>", etat(presence->dernier, presence->enService),
-                  presence->dernier.toString(QStringLiteral("dd/MM/yyyy HH:mm")), presence->poste);
+                presence->dernier.toString(QStringLiteral("dd/MM/yyyy HH:mm")), presence->poste);
         lignes += Html::format("<tr><td>%1</td><td>%2</td><td>%3 / %4</td><td>%5 %</td>%6</tr>", machine,
             q.value(1).toString(), charges, emplacements, taux, vue);
     }

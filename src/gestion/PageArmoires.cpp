@@ -86,7 +86,7 @@ QHttpServerResponse PageArmoires::fiche(int armoire, const Sessions::Session& se
     const Html corps = Html::format("%1<h2>Planogramme (par %2)</h2>%3<h2>Emplacements</h2>%4"
                                     "<p><a href=\"/armoires\">Retour aux armoires</a></p>",
         Gabarit::message(message, erreur),
-        colonne == QLatin1String("Etage") ? QStringLiteral("étage")
+        colonne == QLatin1String("Etage")        ? QStringLiteral("étage")
             : colonne == QLatin1String("NoEmpl") ? QStringLiteral("casier")
                                                  : QStringLiteral("colonne"),
         planogramme(armoire, colonne, session), emplacements(armoire));

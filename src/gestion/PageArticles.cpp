@@ -32,7 +32,8 @@ QHttpServerResponse PageArticles::afficher(const RequeteGestion& requete, const 
         return liste(session);
     const QString ok = requete.champ(QStringLiteral("ok"));
     return fiche(article, session,
-        ok == QLatin1String("1") ? QStringLiteral("Stock ajusté.") : ok == QLatin1String("image") ? QStringLiteral("Image enregistrée.") : QString(),
+        ok == QLatin1String("1") ? QStringLiteral("Stock ajusté.") : ok == QLatin1String("image") ? QStringLiteral("Image enregistrée.")
+                                                                                                  : QString(),
         false);
 }
 
@@ -74,7 +75,7 @@ QHttpServerResponse PageArticles::fiche(qint64 article, const Sessions::Session&
                                   "<label>Quantité à ajouter (négative pour retirer) <input name=\"quantite\" inputmode=\"numeric\" required></label>"
                                   "<label>Motif <input name=\"motif\" required maxlength=\"%3\"></label>"
                                   "<button type=\"submit\">Ajuster</button></form>",
-            Gabarit::champCsrf(session), article, LongueurMaxMotif)
+                         Gabarit::champCsrf(session), article, LongueurMaxMotif)
             + Html::format("<h2>Image</h2><form method=\"post\" action=\"/articles/image?no=%1\" class=\"fiche envoi-fichier\">%2"
                            "<label>Image PNG, JPEG, GIF ou BMP (%3 Mio au plus) <input type=\"file\" name=\"fichier\" "
                            "accept=\"image/png,image/jpeg,image/gif,image/bmp\" required></label>"

@@ -59,7 +59,7 @@ Html PageFamillesTailles::familles(const Sessions::Session& session) const
             ? Html::format("<tr><td>%1</td><td><form method=\"post\" action=\"/familles/famille\" class=\"en-ligne\">%2"
                            "<input type=\"hidden\" name=\"no\" value=\"%1\"><input name=\"nom\" value=\"%3\" required maxlength=\"%4\">"
                            "<button type=\"submit\">Renommer</button></form></td></tr>",
-                  numero, Gabarit::champCsrf(session), q.value(1).toString(), LongueurMaxNom)
+                numero, Gabarit::champCsrf(session), q.value(1).toString(), LongueurMaxNom)
             : Html::format("<tr><td>%1</td><td>%2</td></tr>", numero, q.value(1).toString());
     }
     const Html erreur = q.lastError().isValid() ? Gabarit::message(q.lastError().text(), true) : Html();
@@ -67,7 +67,7 @@ Html PageFamillesTailles::familles(const Sessions::Session& session) const
         ? Html::format("<form method=\"post\" action=\"/familles/famille\" class=\"fiche\">%1<input type=\"hidden\" name=\"no\" value=\"0\">"
                        "<label>Nouvelle famille <input name=\"nom\" required maxlength=\"%2\"></label>"
                        "<button type=\"submit\">Ajouter</button></form>",
-              Gabarit::champCsrf(session), LongueurMaxNom)
+            Gabarit::champCsrf(session), LongueurMaxNom)
         : Html();
     return Html::format("%1<table id=\"familles\"><thead><tr><th>N°</th><th>Famille</th></tr></thead><tbody>%2</tbody></table>%3",
         erreur, lignes, ajout);
@@ -86,7 +86,7 @@ Html PageFamillesTailles::tailles(const Sessions::Session& session) const
                            "<input type=\"hidden\" name=\"no\" value=\"%1\"><input name=\"nom\" value=\"%3\" required maxlength=\"%4\">"
                            "<input name=\"ordre\" value=\"%5\" inputmode=\"numeric\" required>"
                            "<button type=\"submit\">Enregistrer</button></form></td></tr>",
-                  numero, Gabarit::champCsrf(session), q.value(1).toString(), LongueurMaxNom, ordre)
+                numero, Gabarit::champCsrf(session), q.value(1).toString(), LongueurMaxNom, ordre)
             : Html::format("<tr><td>%1</td><td>%2</td><td>%3</td></tr>", numero, q.value(1).toString(), ordre);
     }
     const Html erreur = q.lastError().isValid() ? Gabarit::message(q.lastError().text(), true) : Html();
@@ -95,7 +95,7 @@ Html PageFamillesTailles::tailles(const Sessions::Session& session) const
                        "<label>Nouvelle taille <input name=\"nom\" required maxlength=\"%2\"></label>"
                        "<label>Ordre <input name=\"ordre\" inputmode=\"numeric\" required></label>"
                        "<button type=\"submit\">Ajouter</button></form>",
-              Gabarit::champCsrf(session), LongueurMaxNom)
+            Gabarit::champCsrf(session), LongueurMaxNom)
         : Html();
     return Html::format("%1<table id=\"tailles\"><thead><tr><th>N°</th><th>Taille</th><th>Ordre</th></tr></thead>"
                         "<tbody>%2</tbody></table>%3",

@@ -31,7 +31,12 @@ class Email : public QObject
     Q_OBJECT
 
 public:
-    enum class Securite { Aucune, StartTls, TlsImplicite };
+    enum class Securite
+    {
+        Aucune,
+        StartTls,
+        TlsImplicite
+    };
 
     // The error of a refused Envoie, numbered as the error log writes it.
     struct Erreur
@@ -100,7 +105,13 @@ signals:
     void reponseRecue();
 
 private:
-    enum class PhaseTls { Aucune, AttenteEhlo, AttenteStartTls, Negociation };
+    enum class PhaseTls
+    {
+        Aucune,
+        AttenteEhlo,
+        AttenteStartTls,
+        Negociation
+    };
 
     void recevoir();
     void traiterReponse(const QString& reponse);

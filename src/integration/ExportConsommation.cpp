@@ -68,16 +68,36 @@ public:
     {
         for (const Element& e : m_elements) {
             switch (e.lettre.unicode()) {
-            case 'd': nombre(sortie, jour, e.n); break;
-            case 'M': nombre(sortie, mois, e.n); break;
-            case 'y': e.n >= 4 ? nombre(sortie, annee, 4) : nombre(sortie, annee % 100, 2); break;
-            case 'H': nombre(sortie, heure, e.n); break;
-            case 'h': nombre(sortie, heure % 12 == 0 ? 12 : heure % 12, e.n); break;
-            case 'm': nombre(sortie, minute, e.n); break;
-            case 's': nombre(sortie, seconde, e.n); break;
-            case 'A': sortie += heure < 12 ? QLatin1String("AM") : QLatin1String("PM"); break;
-            case 'a': sortie += heure < 12 ? QLatin1String("am") : QLatin1String("pm"); break;
-            default: sortie += e.texte; break;
+            case 'd':
+                nombre(sortie, jour, e.n);
+                break;
+            case 'M':
+                nombre(sortie, mois, e.n);
+                break;
+            case 'y':
+                e.n >= 4 ? nombre(sortie, annee, 4) : nombre(sortie, annee % 100, 2);
+                break;
+            case 'H':
+                nombre(sortie, heure, e.n);
+                break;
+            case 'h':
+                nombre(sortie, heure % 12 == 0 ? 12 : heure % 12, e.n);
+                break;
+            case 'm':
+                nombre(sortie, minute, e.n);
+                break;
+            case 's':
+                nombre(sortie, seconde, e.n);
+                break;
+            case 'A':
+                sortie += heure < 12 ? QLatin1String("AM") : QLatin1String("PM");
+                break;
+            case 'a':
+                sortie += heure < 12 ? QLatin1String("am") : QLatin1String("pm");
+                break;
+            default:
+                sortie += e.texte;
+                break;
             }
         }
     }
@@ -373,8 +393,7 @@ bool ExportConsommation::archiverPrecedent(const QString& contexte) const
         code = ::link(source.constData(), QFile::encodeName(dossier + nomArchive(jour, rang)).constData()) == 0 ? 0 : errno;
     QFile::remove(provisoire);
     if (code != 0) {
-        erreur(contexte, QStringLiteral("archive impossible: ") + dossier + nomArchive(jour, rang - 1) + QStringLiteral(": ")
-            + QString::fromLocal8Bit(std::strerror(code)));
+        erreur(contexte, QStringLiteral("archive impossible: ") + dossier + nomArchive(jour, rang - 1) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)));
         return false;
     }
     if (QFileInfo(precedent).fileName() != NomFichier)

@@ -52,7 +52,7 @@ struct Xcb
             dlclose(bibliotheque);
     }
 
-    template <typename F>
+    template<typename F>
     bool resoudre(F& fonction, const char* nom)
     {
         fonction = reinterpret_cast<F>(dlsym(bibliotheque, nom));

@@ -30,7 +30,13 @@ constexpr int IgnoreesNommeesMax = 100;
 // What the search of an employee found.
 struct Recherche
 {
-    enum Etat { Erreur, Absent, Trouve, BadgePris };
+    enum Etat
+    {
+        Erreur,
+        Absent,
+        Trouve,
+        BadgePris
+    };
     Etat etat = Erreur;
     qint64 noUtilisateur = 0;
     // BadgePris: the staff number of the user who holds that badge.

@@ -141,7 +141,7 @@ bool LecteurClasseurIsole::lireFeuille(const QString& chemin, const QString& feu
     if (enfant.state() != QProcess::NotRunning) {
         enfant.kill();
         enfant.waitForFinished(DelaiFinMs);
-        erreur = tropLong ? QStringLiteral("réponse du lecteur de classeurs de plus de %1 octets").arg(EchangeClasseur::TailleMax)
+        erreur = tropLong              ? QStringLiteral("réponse du lecteur de classeurs de plus de %1 octets").arg(EchangeClasseur::TailleMax)
             : m_horloge.arretDemande() ? QStringLiteral("lecture du classeur interrompue : arrêt de la station")
                                        : QStringLiteral("lecteur de classeurs pas fini en %1 s").arg(reglages.dureeMs / 1000);
         return false;

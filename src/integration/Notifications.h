@@ -71,7 +71,13 @@ signals:
     void envoiTermine(int acceptes, int destinataires);
 
 private:
-    enum class Phase { Libre, Composition, Envoi, Raccrochage };
+    enum class Phase
+    {
+        Libre,
+        Composition,
+        Envoi,
+        Raccrochage
+    };
 
     struct Demande
     {

@@ -65,7 +65,8 @@ void RasFunction::ComposerRas(const QString& entree)
 {
     QStringList mots = commande(m_reglages.composer, entree);
     if (!m_entree.isEmpty() || mots.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { emit composee(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit composee(0); }, Qt::QueuedConnection);
         return;
     }
     m_entree = entree;

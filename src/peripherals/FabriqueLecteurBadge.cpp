@@ -12,14 +12,14 @@
 
 namespace {
 
-template <typename Lecteur>
+template<typename Lecteur>
 std::unique_ptr<SourceTrames> creerLecteur(Station& station)
 {
     return std::make_unique<Lecteur>(station);
 }
 
 // A reader set up at once: null (logged by the reader) when that fails.
-template <typename Lecteur>
+template<typename Lecteur>
 std::unique_ptr<SourceTrames> creerInitialise(Station& station)
 {
     auto lecteur = std::make_unique<Lecteur>(station);

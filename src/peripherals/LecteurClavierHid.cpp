@@ -102,8 +102,12 @@ QString LecteurClavierHid::lireTrame()
 void LecteurClavierHid::verifierChemin()
 {
     m_depuisEssai.start();
-    struct stat ouvert {};
-    struct stat nomme {};
+    struct stat ouvert
+    {
+    };
+    struct stat nomme
+    {
+    };
     if (::stat(QFile::encodeName(m_chemin).constData(), &nomme) != 0) {
         perdre(texteErrno(errno));
         return;

@@ -75,7 +75,8 @@ QByteArray PortSerieLecteur::attendreEtLire(const std::function<bool(const QByte
     m_station.horloge().attendreQue([&] {
         const qint64 nombre = disponible();
         return nombre > 0 && termine(m_port.peek(nombre));
-    }, delaiMs);
+    },
+        delaiMs);
     disponible();
     return m_port.isOpen() ? m_port.readAll() : QByteArray();
 }

@@ -41,7 +41,9 @@ QString ProvenanceBibliotheques::cheminModifiable(const QString& chemin)
 {
     QString courant = QFileInfo(chemin).absoluteFilePath();
     for (;;) {
-        struct stat etat {};
+        struct stat etat
+        {
+        };
         if (::lstat(QFile::encodeName(courant).constData(), &etat) != 0 || etat.st_uid != 0)
             return courant;
         // Others may write in a sticky folder but not replace root's entries.

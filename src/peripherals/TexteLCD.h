@@ -10,7 +10,11 @@
 // One thing sent to the LCD: a command or a character code.
 struct EnvoiLCD
 {
-    enum Genre { Commande, Donnee };
+    enum Genre
+    {
+        Commande,
+        Donnee
+    };
     Genre genre;
     uint8_t valeur;
 

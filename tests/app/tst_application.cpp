@@ -126,8 +126,7 @@ private slots:
         QFETCH(QString, regles);
         QFETCH(bool, affiche);
         DossierStation dossier;
-        const Resultat resultat
-            = lancer(options + QStringList { QStringLiteral("--dossier"), dossier.dossier(), QStringLiteral("--creer-journal") }, regles);
+        const Resultat resultat = lancer(options + QStringList { QStringLiteral("--dossier"), dossier.dossier(), QStringLiteral("--creer-journal") }, regles);
         QCOMPARE(resultat.code, 0);
         QCOMPARE(resultat.erreurs.contains(QStringLiteral("error log created in")), affiche);
     }
@@ -206,8 +205,7 @@ private slots:
                                                   QStringLiteral("RCPT est accepté 250 OK"),
                                                   QStringLiteral("Email accepté 250 Message accepted for delivery"),
                                                   QStringLiteral("1 of 1 messages accepted; the dialogue is in ") };
-        QTest::newRow("pas de relais") << false << 1 << QStringList { QStringLiteral("Connection refused 0"),
-                                                            QStringLiteral("0 of 1 messages accepted") };
+        QTest::newRow("pas de relais") << false << 1 << QStringList { QStringLiteral("Connection refused 0"), QStringLiteral("0 of 1 messages accepted") };
     }
 
     // The demo station's mail settings, tried from a shell.
@@ -323,7 +321,9 @@ private slots:
             // The device libraries are code copied with the build's modes, no data.
             if (PreparationDemo::bibliotheques().contains(parcours.fileName()))
                 continue;
-            struct stat etat {};
+            struct stat etat
+            {
+            };
             QCOMPARE(::lstat(QFile::encodeName(chemin).constData(), &etat), 0);
             QVERIFY2((etat.st_mode & (S_IWGRP | S_IRWXO)) == 0,
                 qPrintable(QStringLiteral("%1 has mode %2").arg(chemin).arg(etat.st_mode & 07777, 4, 8, QLatin1Char('0'))));
@@ -331,7 +331,9 @@ private slots:
         }
         for (const char* nom : { "EPI.db", "MAINTEN.MDB", "RUNAUTO.INI", "automat.ini", "image" })
             QVERIFY2(vus.contains(QLatin1String(nom)), nom);
-        struct stat dossier {};
+        struct stat dossier
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(demo).constData(), &dossier), 0);
         QCOMPARE(dossier.st_mode & 07777, mode_t(0750));
     }

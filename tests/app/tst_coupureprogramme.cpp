@@ -569,7 +569,8 @@ private:
             QVERIFY(i.b.sql(QStringLiteral("UPDATE RefusEcriture SET Actif = ?"), { refus ? 1 : 0 }));
             chiffres.refus += refus ? 1 : 0;
             const int tirage = m_hasard.bounded(10);
-            const int signal = tirage < 6 ? SIGKILL : tirage < 8 ? SIGTERM : 0;
+            const int signal = tirage < 6 ? SIGKILL : tirage < 8 ? SIGTERM
+                                                                 : 0;
             const bool reouvrir = echouee;
             if (!reouvrir)
                 badge = DonneesDemo::badge(1 + m_hasard.bounded(2));
@@ -749,7 +750,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             return i.b.valeur(QStringLiteral("SELECT COUNT(*) FROM ModuleExtention WHERE Machine IS NOT NULL")).toInt() > 0
                 || nombreOuvertures(i.dossierArmoire()) > 0;
-        }, 10000));
+        },
+            10000));
         QTest::qWait(1500);
         maitre.tuer(SIGKILL);
 

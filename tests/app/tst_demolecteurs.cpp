@@ -154,8 +154,7 @@ private slots:
         station.start(programme(), { QStringLiteral("--demo"), racine.filePath(QStringLiteral("demo")), QStringLiteral("--lecteur"), option });
         QVERIFY(station.waitForFinished(60000));
         QCOMPARE(station.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(station.readAllStandardError()).contains(QStringLiteral("--lecteur takes a reader kind: ")
-            + FabriqueLecteurBadge::liste()));
+        QVERIFY(QString::fromLocal8Bit(station.readAllStandardError()).contains(QStringLiteral("--lecteur takes a reader kind: ") + FabriqueLecteurBadge::liste()));
     }
 
     void employeIdentifie_data()
@@ -188,8 +187,7 @@ private slots:
         bool invite = false;
         demo.quand([&] { return demo.ecran.aAffiche(messages.message(Catalogue::CodeProduitLigne1), messages.message(Catalogue::CodeProduitLigne2)); }, [&] {
             invite = true;
-            QTimer::singleShot(300, demo.fenetre.get(), [&] { demo.clavier->toucheRelachee(Qt::Key_Escape); });
-        });
+            QTimer::singleShot(300, demo.fenetre.get(), [&] { demo.clavier->toucheRelachee(Qt::Key_Escape); }); });
         QVERIFY(demo.cliquer(QStringLiteral("Employé connu")));
         QVERIFY(QTest::qWaitFor([&] { return invite; }, 30000));
         QCOMPARE(demo.station->UtilisateurCourant.MatriculeSalarie, QStringLiteral("20001"));

@@ -39,10 +39,12 @@ struct SiteDemo
         QVERIFY(sql(QStringLiteral("UPDATE DetailVente SET TransfertOK = 1")));
         for (int i = 0; i < 3; ++i) {
             QVERIFY(sql(QStringLiteral("INSERT INTO Ventes (NumVente, LaDate, Utilisateur, Nom, Prenom) "
-                                       "VALUES (900%1, '2026-12-06T10:0%1:00.000', ?, 'Demo', 'Vente')").arg(i),
+                                       "VALUES (900%1, '2026-12-06T10:0%1:00.000', ?, 'Demo', 'Vente')")
+                            .arg(i),
                 { DonneesDemo::badge(3) }));
             QVERIFY(sql(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, NoMachine) "
-                                       "VALUES (900%1, 1, 'Article %1', 1, 1)").arg(i)));
+                                       "VALUES (900%1, 1, 'Article %1', 1, 1)")
+                            .arg(i)));
         }
     }
 

@@ -131,8 +131,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return enAttente(); }, 30000), qPrintable(m_demo.vus()));
         const qint64 libere = chrono.elapsed();
         QVERIFY(QTest::qWaitFor([&] { return m_recu.existe(QStringLiteral("requete-1.bin")); }, 10000));
-        QVERIFY(m_recu.lire(QStringLiteral("requete-1.bin")).contains(
-            QStringLiteral("<DOCNUM>%1</DOCNUM>").arg(numVente, 16, 10, QLatin1Char('0')).toLatin1()));
+        QVERIFY(m_recu.lire(QStringLiteral("requete-1.bin")).contains(QStringLiteral("<DOCNUM>%1</DOCNUM>").arg(numVente, 16, 10, QLatin1Char('0')).toLatin1()));
         QCOMPARE(gardes().size(), 1);
 
         // Badges are answered meanwhile (employee 9 has no access to this cabinet).

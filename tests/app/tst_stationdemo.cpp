@@ -88,8 +88,7 @@ private slots:
         // Once identified, the article code is asked for; the employee leaves.
         m_demo.quand([&] { return m_demo.station->UtilisateurCourant.NoBadge == badge && m_demo.station->cycle.DernierBadge == badge; }, [&] {
             utilisateur = m_demo.station->UtilisateurCourant.MatriculeSalarie;
-            QTimer::singleShot(500, this, [this] { m_demo.clavier->toucheRelachee(Qt::Key_Escape); });
-        });
+            QTimer::singleShot(500, this, [this] { m_demo.clavier->toucheRelachee(Qt::Key_Escape); }); });
         QVERIFY(m_presentateur->presenter(badge));
         QVERIFY(QTest::qWaitFor([&] { return !utilisateur.isEmpty(); }, 30000));
         QCOMPARE(utilisateur, QStringLiteral("20001"));
@@ -159,8 +158,7 @@ private slots:
         m_demo.quand([&] { return m_demo.afficheur.ligne1() == QStringLiteral("Machine numero ?"); }, [&] { m_demo.clavier->boutonClique(QStringLiteral("2")); });
         m_demo.quand([&] { return m_demo.afficheur.ligne1() == QStringLiteral("COLONNE numero ?"); }, [&] {
             m_demo.clavier->boutonClique(QStringLiteral("0"));
-            m_demo.clavier->boutonClique(QStringLiteral("3"));
-        });
+            m_demo.clavier->boutonClique(QStringLiteral("3")); });
         QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
         QVERIFY2(attendreMessage(m_demo.station->catalogue.message(Catalogue::OperationEffectuee), QStringLiteral("Colonne 3 vide."), 30000), qPrintable(m_demo.vus()));
         QVERIFY(m_demo.ecran.aAffiche(QStringLiteral("COLONNE numero ?"), QStringLiteral("de 1 a 9")));

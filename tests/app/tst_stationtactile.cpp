@@ -120,8 +120,7 @@ private slots:
         m_demo.quand([&] { return liste() && !liste()->designation(1)->text().isEmpty(); }, choisir);
         m_demo.quand([&] { return !m_demo.fenetre->imageArticle()->isHidden(); }, [&] {
             imageVue = true;
-            capturerSiDemande(*m_demo.fenetre, QStringLiteral("principal-image-article"));
-        });
+            capturerSiDemande(*m_demo.fenetre, QStringLiteral("principal-image-article")); });
         QVERIFY(m_presentateur->presenter(DonneesDemo::badge(1)));
         QVERIFY2(QTest::qWaitFor([&] { return valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes")).toLongLong() == ventes + 1; }, 30000),
             qPrintable(m_demo.vus()));
@@ -148,9 +147,11 @@ private slots:
         const qint64 article2 = valeur(QStringLiteral("SELECT ReferenceArticle FROM ConfigMachines WHERE NoMachine = 1 AND Etage = 2")).toLongLong();
         QVERIFY(article1 != 0 && article2 != 0);
         QVERIFY(m_demo.station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = ? WHERE NoMachine = 1 AND Colonne = ? AND Etage = 1"),
-            { article1, Colonne }).isActive());
+                                          { article1, Colonne })
+                    .isActive());
         QVERIFY(m_demo.station->base()->executer(QStringLiteral("UPDATE EmplacementsMachine1 SET Reference = NULL WHERE NoMachine = 1 AND Colonne = ? AND Etage = 2"),
-            { Colonne }).isActive());
+                                          { Colonne })
+                    .isActive());
         const auto stock = [this](qint64 reference) {
             return valeur(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = ?"), { reference }).toLongLong();
         };
@@ -201,8 +202,7 @@ private slots:
             });
             QTest::mouseClick(f.Command9(), Qt::LeftButton);
             parcouru = f.isVisible();
-            QTest::mouseClick(f.Command7(), Qt::LeftButton);
-        });
+            QTest::mouseClick(f.Command7(), Qt::LeftButton); });
         QVERIFY(m_presentateur->presenter(QString::fromLatin1(DonneesDemo::BadgeMaintenance)));
         QVERIFY2(QTest::qWaitFor([&] { return parcouru; }, 30000), qPrintable(m_demo.vus()));
         QVERIFY(attendreRepos());
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(base.executer(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type) VALUES (3, 'COLONNE', 1)")).isActive());
         QVERIFY(base.executer(QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) "
                                              "VALUES (3, 1, 1, 1, ?)"),
-            { reference })
+                        { reference })
                     .isActive());
 
         QStringList premierePage;
@@ -257,8 +257,7 @@ private slots:
                 premierePage << formulaire.designation(k)->text();
             // Left without a choice, as its inactivity would.
             formulaire.close();
-            ferme = true;
-        });
+            ferme = true; });
         QVERIFY(m_presentateur->presenter(DonneesDemo::badge(2)));
         QVERIFY2(QTest::qWaitFor([&] { return ferme; }, 30000), qPrintable(m_demo.vus()));
         QVERIFY(attendreRepos());

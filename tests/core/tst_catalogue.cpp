@@ -107,11 +107,16 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("FR") << "FR" << "PASSEZ VOTRE BADGE !";
-        QTest::newRow("DE") << "DE" << "BADGE EINLESEN !";
-        QTest::newRow("PL") << "PL" << "PRZESUN SWOJ IDENTYFIKATOR";
-        QTest::newRow("NL") << "NL" << "TOON UW BADGE !";
-        QTest::newRow("autre") << "Nl" << "PASSEZ VOTRE BADGE !";
+        QTest::newRow("FR") << "FR"
+                            << "PASSEZ VOTRE BADGE !";
+        QTest::newRow("DE") << "DE"
+                            << "BADGE EINLESEN !";
+        QTest::newRow("PL") << "PL"
+                            << "PRZESUN SWOJ IDENTYFIKATOR";
+        QTest::newRow("NL") << "NL"
+                            << "TOON UW BADGE !";
+        QTest::newRow("autre") << "Nl"
+                               << "PASSEZ VOTRE BADGE !";
     }
 
     void messageAttente()

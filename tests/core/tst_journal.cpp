@@ -238,9 +238,12 @@ private slots:
     {
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("chiffres") << "12 34 " << "1234";
-        QTest::newRow("tabulation gardee") << "a\tb c" << "a\tbc";
-        QTest::newRow("vide") << "" << "";
+        QTest::newRow("chiffres") << "12 34 "
+                                  << "1234";
+        QTest::newRow("tabulation gardee") << "a\tb c"
+                                           << "a\tbc";
+        QTest::newRow("vide") << ""
+                              << "";
     }
 
     void supprimerEspaces()

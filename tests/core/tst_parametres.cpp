@@ -173,13 +173,26 @@ private slots:
         const QString brouilleMotDePasse = Windows1252::decoder("\xDA\xD0\xDF\xD7\xD7\xDE\xCB\xCD");
         const QString brouilleUtilisateur = Windows1252::decoder("\xDC\xDF\xD4\xD3\xC9\xDB\xCB\xCF");
 
-        QTest::newRow("P vide: compte integre") << "" << "ignore" << "sa" << "Vz2q#";
-        QTest::newRow("P en clair") << "secret" << "epi" << "epi" << "secret";
-        QTest::newRow("P en clair commencant par C") << "Cle" << "epi" << "epi" << "Cle";
-        QTest::newRow("CR brouille") << QStringLiteral("CR") + brouilleMotDePasse << brouilleUtilisateur << "epiadmin" << "caterpil";
-        QTest::newRow("cr minuscules brouille") << QStringLiteral("cr") + brouilleMotDePasse << brouilleUtilisateur << "epiadmin" << "caterpil";
-        QTest::newRow("Cr brouille") << QStringLiteral("Cr") + brouilleMotDePasse << brouilleUtilisateur << "epiadmin" << "caterpil";
-        QTest::newRow("CR seul") << "CR" << brouilleUtilisateur << "epiadmin" << "";
+        QTest::newRow("P vide: compte integre") << ""
+                                                << "ignore"
+                                                << "sa"
+                                                << "Vz2q#";
+        QTest::newRow("P en clair") << "secret"
+                                    << "epi"
+                                    << "epi"
+                                    << "secret";
+        QTest::newRow("P en clair commencant par C") << "Cle"
+                                                     << "epi"
+                                                     << "epi"
+                                                     << "Cle";
+        QTest::newRow("CR brouille") << QStringLiteral("CR") + brouilleMotDePasse << brouilleUtilisateur << "epiadmin"
+                                     << "caterpil";
+        QTest::newRow("cr minuscules brouille") << QStringLiteral("cr") + brouilleMotDePasse << brouilleUtilisateur << "epiadmin"
+                                                << "caterpil";
+        QTest::newRow("Cr brouille") << QStringLiteral("Cr") + brouilleMotDePasse << brouilleUtilisateur << "epiadmin"
+                                     << "caterpil";
+        QTest::newRow("CR seul") << "CR" << brouilleUtilisateur << "epiadmin"
+                                 << "";
     }
 
     void compteBase()
@@ -215,14 +228,20 @@ private slots:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("attendu");
         const QString debut = QStringLiteral("uid=epi;pwd=");
-        QTest::newRow("point-virgule") << "a;database=master" << "STOCK"
+        QTest::newRow("point-virgule") << "a;database=master"
+                                       << "STOCK"
                                        << debut + "{a;database=master};driver={SQL Server}; server=SRV;database=STOCK;";
-        QTest::newRow("accolade fermante seule") << "a}b" << "STOCK" << debut + "a}b;driver={SQL Server}; server=SRV;database=STOCK;";
-        QTest::newRow("point-virgule et accolade") << "a;b}c" << "STOCK"
+        QTest::newRow("accolade fermante seule") << "a}b"
+                                                 << "STOCK" << debut + "a}b;driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("point-virgule et accolade") << "a;b}c"
+                                                   << "STOCK"
                                                    << debut + "{a;b}}c};driver={SQL Server}; server=SRV;database=STOCK;";
-        QTest::newRow("accolade ouvrante en tete") << "{x" << "STOCK" << debut + "{{x};driver={SQL Server}; server=SRV;database=STOCK;";
-        QTest::newRow("blancs autour") << " x " << "STOCK" << debut + "{ x };driver={SQL Server}; server=SRV;database=STOCK;";
-        QTest::newRow("base avec point-virgule") << "s" << "EPI;uid=sa" << debut + "s;driver={SQL Server}; server=SRV;database={EPI;uid=sa};";
+        QTest::newRow("accolade ouvrante en tete") << "{x"
+                                                   << "STOCK" << debut + "{{x};driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("blancs autour") << " x "
+                                       << "STOCK" << debut + "{ x };driver={SQL Server}; server=SRV;database=STOCK;";
+        QTest::newRow("base avec point-virgule") << "s"
+                                                 << "EPI;uid=sa" << debut + "s;driver={SQL Server}; server=SRV;database={EPI;uid=sa};";
     }
 
     void chaineConnexionProtegeLesValeurs()
@@ -242,7 +261,8 @@ private slots:
     void compteBrouilleLuDuFichier_data()
     {
         QTest::addColumn<QByteArray>("contenu");
-        QTest::newRow("windows-1252") << QByteArray("[Base de donn\xE9" "e]\r\nP=CR\xDA\xD0\xDF\xD7\xD7\xDE\xCB\xCD\r\nUtilisateur=\xDC\xDF\xD4\xD3\xC9\xDB\xCB\xCF\r\n");
+        QTest::newRow("windows-1252") << QByteArray("[Base de donn\xE9"
+                                                    "e]\r\nP=CR\xDA\xD0\xDF\xD7\xD7\xDE\xCB\xCD\r\nUtilisateur=\xDC\xDF\xD4\xD3\xC9\xDB\xCB\xCF\r\n");
         QTest::newRow("utf-8") << QString::fromUtf8("[Base de donnée]\nP=CR").toUtf8()
                 + Windows1252::decoder("\xDA\xD0\xDF\xD7\xD7\xDE\xCB\xCD").toUtf8() + QByteArray("\nUtilisateur=")
                 + Windows1252::decoder("\xDC\xDF\xD4\xD3\xC9\xDB\xCB\xCF").toUtf8() + QByteArray("\n");
@@ -267,21 +287,65 @@ private slots:
         QVERIFY(LecteurParametres::ecrireModele(station.chemin(QStringLiteral("Model.ini")), dossier));
 
         const QStringList lignes {
-            QStringLiteral("[Base de donnée]"), "Nom=EPI", "Serveur=AUTOMATEEPI\\AUTOMATE", "CheminSauvegarde=", "P=",
-            "Utilisateur=", "sa=1", "TransfertSAP=NON", "SauvegardeAutomatique=OUI",
-            "[Machine]", "NbMachine=0", "Numero Machine=1", "Langue=FR", "DemmarrerPcAny=NON", "TempoDemmarrage=NON",
-            "DebitQteParPaquet=NON", "STOP=NON", "EcranTactile=NON", "ModuleExtentionMaitre=0", "ChoixLangue=NON",
-            "MachineServeur=NON", "SPS=NON", "TempoFermetureTrappe=90", "ListeProduitDefilante=NON", "PulsSecu=300",
-            "TmpFermPorteSecu=6", "TmpOuvPorte=10", "ColonneExtention8casiers =NON",
-            "[PortCom]", "PortModem=0", "PortLecteurBadge=1",
-            "[Profile]", "TypeSelectionQuota=1", "QuotaWeekEnd =NON",
-            "[Badge]", "TypeLecteurBadge=1", "Initialisation=NON", "ResetLecteur=NON", "AutoEnregistrement=NON",
-            "LongeurNoMatricule=5", "FormatBadge=", "InitBadgeUneFois=NON",
-            "[Email]", "SMTP=smtp.exemple.local", "Port=25", "Mailto=magasin@exemple.local", "Mailto2=securite@exemple.local",
-            "MailFrom=distributeur-epi@exemple.local", "ConnexionModem =NON", "User=", "Pass=",
-            "[Export ]", "FTP.RemoteAddress=ftp.exemple.local", "FTP.UserName =brevanton", "FTP.Password=ve42su93",
+            QStringLiteral("[Base de donnée]"),
+            "Nom=EPI",
+            "Serveur=AUTOMATEEPI\\AUTOMATE",
+            "CheminSauvegarde=",
+            "P=",
+            "Utilisateur=",
+            "sa=1",
+            "TransfertSAP=NON",
+            "SauvegardeAutomatique=OUI",
+            "[Machine]",
+            "NbMachine=0",
+            "Numero Machine=1",
+            "Langue=FR",
+            "DemmarrerPcAny=NON",
+            "TempoDemmarrage=NON",
+            "DebitQteParPaquet=NON",
+            "STOP=NON",
+            "EcranTactile=NON",
+            "ModuleExtentionMaitre=0",
+            "ChoixLangue=NON",
+            "MachineServeur=NON",
+            "SPS=NON",
+            "TempoFermetureTrappe=90",
+            "ListeProduitDefilante=NON",
+            "PulsSecu=300",
+            "TmpFermPorteSecu=6",
+            "TmpOuvPorte=10",
+            "ColonneExtention8casiers =NON",
+            "[PortCom]",
+            "PortModem=0",
+            "PortLecteurBadge=1",
+            "[Profile]",
+            "TypeSelectionQuota=1",
+            "QuotaWeekEnd =NON",
+            "[Badge]",
+            "TypeLecteurBadge=1",
+            "Initialisation=NON",
+            "ResetLecteur=NON",
+            "AutoEnregistrement=NON",
+            "LongeurNoMatricule=5",
+            "FormatBadge=",
+            "InitBadgeUneFois=NON",
+            "[Email]",
+            "SMTP=smtp.exemple.local",
+            "Port=25",
+            "Mailto=magasin@exemple.local",
+            "Mailto2=securite@exemple.local",
+            "MailFrom=distributeur-epi@exemple.local",
+            "ConnexionModem =NON",
+            "User=",
+            "Pass=",
+            "[Export ]",
+            "FTP.RemoteAddress=ftp.exemple.local",
+            "FTP.UserName =brevanton",
+            "FTP.Password=ve42su93",
             "NomFichierExport=ExportSAP.CSV",
-            "[Import ]", "Repertoire=/opt/epi", "NomFichierImport=import.xls",
+            "[Import ]",
+            "Repertoire=/opt/epi",
+            "NomFichierImport=import.xls",
         };
         QCOMPARE(station.lire(QStringLiteral("Model.ini")), Windows1252::encoder(lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
         QCOMPARE(station.fichiers(), QStringList { QStringLiteral("Model.ini") });

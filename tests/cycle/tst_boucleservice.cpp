@@ -59,8 +59,12 @@ private slots:
         QTest::addColumn<QString>("ligne1");
         QTest::addColumn<QString>("ligne2");
 
-        QTest::newRow("inconnu") << "000001C8" << "BADGE NON " << "RECONNU !"; // 456
-        QTest::newRow("pas d'acces") << "00000315" << "<16>" << ""; // 789
+        QTest::newRow("inconnu") << "000001C8"
+                                 << "BADGE NON "
+                                 << "RECONNU !"; // 456
+        QTest::newRow("pas d'acces") << "00000315"
+                                     << "<16>"
+                                     << ""; // 789
     }
 
     void badgeRefuse()
@@ -149,7 +153,8 @@ private slots:
             if (!fin.isValid() && !s.codesSortie.isEmpty())
                 fin = s.horloge.maintenant();
             return fin.isValid();
-        }, 60000);
+        },
+            60000);
 
         QCOMPARE(s.codesSortie, QList<int> { 0 });
         QVERIFY(demande.msecsTo(fin) <= 30000);
@@ -239,11 +244,16 @@ private slots:
         QTest::addColumn<QString>("autre");
         QTest::addColumn<QString>("reponse");
         QTest::addColumn<bool>("vente");
-        QTest::newRow("seul de son debut: suite immediate") << "" << "" << true;
-        QTest::newRow("debut d'un matricule sans acces ici: suite immediate") << "47112" << "" << true;
-        QTest::newRow("debut d'un autre: OK") << "47110" << "OK" << true;
-        QTest::newRow("debut d'un autre: ANN") << "47110" << "ANN" << false;
-        QTest::newRow("debut d'un autre: rien en 20 s") << "47110" << "" << false;
+        QTest::newRow("seul de son debut: suite immediate") << ""
+                                                            << "" << true;
+        QTest::newRow("debut d'un matricule sans acces ici: suite immediate") << "47112"
+                                                                              << "" << true;
+        QTest::newRow("debut d'un autre: OK") << "47110"
+                                              << "OK" << true;
+        QTest::newRow("debut d'un autre: ANN") << "47110"
+                                               << "ANN" << false;
+        QTest::newRow("debut d'un autre: rien en 20 s") << "47110"
+                                                        << "" << false;
     }
 
     // A typed staff number goes on as soon as it is known, unless another

@@ -88,25 +88,42 @@ private slots:
 
         const auto fenetre = Clavier::Source::Fenetre;
         const auto text1 = Clavier::Source::Text1;
-        QTest::newRow("zeros repliés") << fenetre << QStringList { "0", "0", "0" } << "0" << "0";
-        QTest::newRow("zero puis sept") << fenetre << QStringList { "0", "7" } << "07" << "07";
-        QTest::newRow("zeros puis sept") << fenetre << QStringList { "0", "0", "7" } << "07" << "07";
-        QTest::newRow("zero après un chiffre") << fenetre << QStringList { "5", "0", "0" } << "500" << "500";
+        QTest::newRow("zeros repliés") << fenetre << QStringList { "0", "0", "0" } << "0"
+                                       << "0";
+        QTest::newRow("zero puis sept") << fenetre << QStringList { "0", "7" } << "07"
+                                        << "07";
+        QTest::newRow("zeros puis sept") << fenetre << QStringList { "0", "0", "7" } << "07"
+                                         << "07";
+        QTest::newRow("zero après un chiffre") << fenetre << QStringList { "5", "0", "0" } << "500"
+                                               << "500";
         QTest::newRow("matricule au-delà de 32767") << fenetre << QStringList { "9", "8", "7", "6", "5", "4" } << "987654"
                                                     << "987654";
-        QTest::newRow("entrée garde les chiffres") << fenetre << QStringList { "1", "2", "3", "<E>" } << "OK" << "123";
-        QTest::newRow("entrée du pavé numérique") << fenetre << QStringList { "4", "<KE>" } << "OK" << "4";
-        QTest::newRow("échap") << fenetre << QStringList { "4", "5", "<X>" } << "ANN" << "45";
-        QTest::newRow("chiffres après OK") << fenetre << QStringList { "<E>", "7" } << "OK7" << "7";
-        QTest::newRow("lettre sans effet") << fenetre << QStringList { "a", "Z", "1" } << "1" << "1";
-        QTest::newRow("text1 sans repli ni chiffres") << text1 << QStringList { "0", "0", "0" } << "000" << "";
-        QTest::newRow("text1 entrée") << text1 << QStringList { "1", "2", "<E>" } << "OK" << "";
-        QTest::newRow("text1 échap") << text1 << QStringList { "3", "<X>" } << "ANN" << "";
-        QTest::newRow("boutons chiffres sans repli") << fenetre << QStringList { "b:0", "b:0" } << "00" << "00";
-        QTest::newRow("bouton OK") << fenetre << QStringList { "b:3", "b:1", "b:OK" } << "OK" << "31";
-        QTest::newRow("bouton ANN") << fenetre << QStringList { "b:8", "b:ANN" } << "ANN" << "8";
-        QTest::newRow("bouton inconnu") << fenetre << QStringList { "b:2", "b:Annuler" } << "2" << "2";
-        QTest::newRow("clavier et boutons mêlés") << fenetre << QStringList { "0", "b:0", "4" } << "004" << "004";
+        QTest::newRow("entrée garde les chiffres") << fenetre << QStringList { "1", "2", "3", "<E>" } << "OK"
+                                                   << "123";
+        QTest::newRow("entrée du pavé numérique") << fenetre << QStringList { "4", "<KE>" } << "OK"
+                                                  << "4";
+        QTest::newRow("échap") << fenetre << QStringList { "4", "5", "<X>" } << "ANN"
+                               << "45";
+        QTest::newRow("chiffres après OK") << fenetre << QStringList { "<E>", "7" } << "OK7"
+                                           << "7";
+        QTest::newRow("lettre sans effet") << fenetre << QStringList { "a", "Z", "1" } << "1"
+                                           << "1";
+        QTest::newRow("text1 sans repli ni chiffres") << text1 << QStringList { "0", "0", "0" } << "000"
+                                                      << "";
+        QTest::newRow("text1 entrée") << text1 << QStringList { "1", "2", "<E>" } << "OK"
+                                      << "";
+        QTest::newRow("text1 échap") << text1 << QStringList { "3", "<X>" } << "ANN"
+                                     << "";
+        QTest::newRow("boutons chiffres sans repli") << fenetre << QStringList { "b:0", "b:0" } << "00"
+                                                     << "00";
+        QTest::newRow("bouton OK") << fenetre << QStringList { "b:3", "b:1", "b:OK" } << "OK"
+                                   << "31";
+        QTest::newRow("bouton ANN") << fenetre << QStringList { "b:8", "b:ANN" } << "ANN"
+                                    << "8";
+        QTest::newRow("bouton inconnu") << fenetre << QStringList { "b:2", "b:Annuler" } << "2"
+                                        << "2";
+        QTest::newRow("clavier et boutons mêlés") << fenetre << QStringList { "0", "b:0", "4" } << "004"
+                                                  << "004";
     }
 
     void tampons()

@@ -127,20 +127,26 @@ private slots:
         QTest::addColumn<QString>("journal");
 
         const QString simulee = QStringLiteral("simulateur");
-        QTest::newRow("moteur deux fois") << "[Echecs]\nInitMoteur=7\n" << simulee << "Erreur Init moteur "
+        QTest::newRow("moteur deux fois") << "[Echecs]\nInitMoteur=7\n"
+                                          << simulee << "Erreur Init moteur "
                                           << "Init noteur not ok: erreur grafcet no: 7";
-        QTest::newRow("init_grafcet") << "[Echecs]\ninit_grafcet=3\n" << simulee << "Erreur Init Grafcet "
+        QTest::newRow("init_grafcet") << "[Echecs]\ninit_grafcet=3\n"
+                                      << simulee << "Erreur Init Grafcet "
                                       << "Init grafcet not ok: erreur grafcet no: 3";
         QTest::newRow("bibliotheque absente") << "" << QString() << "Erreur Init Grafcet "
                                               << "Init grafcet not ok: erreur grafcet no: -1";
         // The refusal names the library of the station folder ({dossier}) and both versions.
         QTest::newRow("bibliotheque d'une autre version")
-            << "" << "libinpout_version_suivante.so" << "Erreur Init Grafcet "
+            << ""
+            << "libinpout_version_suivante.so"
+            << "Erreur Init Grafcet "
             << QStringLiteral("grafcet: Version d'interface %1 de {dossier}libgrafcet.so, attendue %2: bibliothèque refusée")
                    .arg(INPOUT_ABI_VERSION + 1)
                    .arg(GRAFCET_ABI_VERSION);
         QTest::newRow("bibliotheque sans version")
-            << "" << "libinpout_sans_version.so" << "Erreur Init Grafcet "
+            << ""
+            << "libinpout_sans_version.so"
+            << "Erreur Init Grafcet "
             << QStringLiteral("grafcet: Version d'interface absente de {dossier}libgrafcet.so (vovizude_version_abi), "
                               "attendue %1: bibliothèque refusée")
                    .arg(GRAFCET_ABI_VERSION);
@@ -193,7 +199,8 @@ private slots:
 
         QTest::newRow("NbMachine 0") << "[Machine]\nNbMachine=0\n[Type]\nMachine1=1\n"
                                      << "Init: Erreur de configuration AUTOMAT.INI";
-        QTest::newRow("sans automat.ini") << "" << "Init: Erreur de configuration AUTOMAT.INI";
+        QTest::newRow("sans automat.ini") << ""
+                                          << "Init: Erreur de configuration AUTOMAT.INI";
         QTest::newRow("type de la machine 2 absent") << "[Machine]\nNbMachine=1\n[Type]\nMachine1=1\n"
                                                      << "Init: Erreur configuration AUTOMAT.INI";
     }
@@ -323,7 +330,8 @@ private slots:
         QCOMPARE(s.afficheur.ligne2(), QStringLiteral("EN PANNE !"));
         QCOMPARE(d.running(), QStringLiteral("NON"));
         QVERIFY(!s.lignesJournal().filter(QStringLiteral("Main: hors service tant que le journal des livraisons ne s'ouvre pas : "
-                                                         "livraisons.db: file is not a database")).isEmpty());
+                                                         "livraisons.db: file is not a database"))
+                     .isEmpty());
         QVERIFY(s.boucle->TimerLectureCarte()->isActive());
 
         s.horloge.avancer(60000);

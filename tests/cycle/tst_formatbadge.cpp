@@ -19,23 +19,57 @@ private slots:
         QTest::addColumn<QString>("badge");
         QTest::addColumn<int>("longueur");
 
-        QTest::newRow("HE huit chiffres") << "HE-XXXXXXXX" << "1A2B3C4D" << "439041101" << 8;
-        QTest::newRow("HE minuscules") << "HE-XXXXXXXX" << "1a2b3c4d" << "439041101" << 8;
-        QTest::newRow("HE bit de poids fort positif") << "HE-XXXXXXXX" << "FFFFFFFF" << "4294967295" << 8;
-        QTest::newRow("PO au milieu") << "PO-00XXXX" << "99123456" << "1234" << 4;
-        QTest::newRow("PO trame plus longue") << "PO-00XXXX" << "99123456\r\n" << "1234" << 4;
-        QTest::newRow("DH") << "DH-XXXXXX" << "16777215" << "16777215" << 6;
-        QTest::newRow("DH partie centrale") << "DH-0XX" << "4660" << "35" << 2; // 4660 = 0x1234 -> "23"
-        QTest::newRow("X non contigus pris d'un bloc") << "PO-X0X" << "abc" << "ab" << 2;
-        QTest::newRow("autre code") << "AB-XXXX" << "12345678" << "" << 0;
-        QTest::newRow("format vide") << "" << "12345678" << "" << 0;
-        QTest::newRow("trame trop courte") << "PO-00XXXX" << "99123" << "" << 4;
-        QTest::newRow("HE non hexadecimal") << "HE-XXXX" << "12G4" << "" << 4;
-        QTest::newRow("HE prefixe 0x refuse") << "HE-XXXX" << "0x1F" << "" << 4;
-        QTest::newRow("DH au-dela de 32 bits") << "DH-XXXXXXXX" << "2147483648" << "" << 8;
-        QTest::newRow("DH non decimal") << "DH-XXXX" << "12A4" << "" << 4;
-        QTest::newRow("X en troisieme position") << "POXXXX" << "123456" << "" << 4;
-        QTest::newRow("sans X") << "PO-0000" << "123456" << "" << 0;
+        QTest::newRow("HE huit chiffres") << "HE-XXXXXXXX"
+                                          << "1A2B3C4D"
+                                          << "439041101" << 8;
+        QTest::newRow("HE minuscules") << "HE-XXXXXXXX"
+                                       << "1a2b3c4d"
+                                       << "439041101" << 8;
+        QTest::newRow("HE bit de poids fort positif") << "HE-XXXXXXXX"
+                                                      << "FFFFFFFF"
+                                                      << "4294967295" << 8;
+        QTest::newRow("PO au milieu") << "PO-00XXXX"
+                                      << "99123456"
+                                      << "1234" << 4;
+        QTest::newRow("PO trame plus longue") << "PO-00XXXX"
+                                              << "99123456\r\n"
+                                              << "1234" << 4;
+        QTest::newRow("DH") << "DH-XXXXXX"
+                            << "16777215"
+                            << "16777215" << 6;
+        QTest::newRow("DH partie centrale") << "DH-0XX"
+                                            << "4660"
+                                            << "35" << 2; // 4660 = 0x1234 -> "23"
+        QTest::newRow("X non contigus pris d'un bloc") << "PO-X0X"
+                                                       << "abc"
+                                                       << "ab" << 2;
+        QTest::newRow("autre code") << "AB-XXXX"
+                                    << "12345678"
+                                    << "" << 0;
+        QTest::newRow("format vide") << ""
+                                     << "12345678"
+                                     << "" << 0;
+        QTest::newRow("trame trop courte") << "PO-00XXXX"
+                                           << "99123"
+                                           << "" << 4;
+        QTest::newRow("HE non hexadecimal") << "HE-XXXX"
+                                            << "12G4"
+                                            << "" << 4;
+        QTest::newRow("HE prefixe 0x refuse") << "HE-XXXX"
+                                              << "0x1F"
+                                              << "" << 4;
+        QTest::newRow("DH au-dela de 32 bits") << "DH-XXXXXXXX"
+                                               << "2147483648"
+                                               << "" << 8;
+        QTest::newRow("DH non decimal") << "DH-XXXX"
+                                        << "12A4"
+                                        << "" << 4;
+        QTest::newRow("X en troisieme position") << "POXXXX"
+                                                 << "123456"
+                                                 << "" << 4;
+        QTest::newRow("sans X") << "PO-0000"
+                                << "123456"
+                                << "" << 0;
     }
 
     void extraction()

@@ -24,14 +24,22 @@ private slots:
         QTest::addColumn<QString>("presente");
         QTest::addColumn<QString>("reponse");
 
-        QTest::newRow("connu") << "123" << QVariant(QStringLiteral("1")) << "123" << "OK";
-        QTest::newRow("autre casse") << "ab12CD" << QVariant(QStringLiteral("1")) << "AB12cd" << "OK";
-        QTest::newRow("12 donne la machine 1") << "123" << QVariant(QStringLiteral("12")) << "123" << "OK";
-        QTest::newRow("machine 2 seulement") << "123" << QVariant(QStringLiteral("2")) << "123" << "PasAccesMachine";
-        QTest::newRow("MachineAutorise nulle") << "123" << QVariant() << "123" << "PasAccesMachine";
-        QTest::newRow("MachineAutorise vide") << "123" << QVariant(QString()) << "123" << "PasAccesMachine";
-        QTest::newRow("inconnu") << "123" << QVariant(QStringLiteral("1")) << "124" << "NotFind";
-        QTest::newRow("joker refuse") << "123" << QVariant(QStringLiteral("1")) << "1%" << "NotFind";
+        QTest::newRow("connu") << "123" << QVariant(QStringLiteral("1")) << "123"
+                               << "OK";
+        QTest::newRow("autre casse") << "ab12CD" << QVariant(QStringLiteral("1")) << "AB12cd"
+                                     << "OK";
+        QTest::newRow("12 donne la machine 1") << "123" << QVariant(QStringLiteral("12")) << "123"
+                                               << "OK";
+        QTest::newRow("machine 2 seulement") << "123" << QVariant(QStringLiteral("2")) << "123"
+                                             << "PasAccesMachine";
+        QTest::newRow("MachineAutorise nulle") << "123" << QVariant() << "123"
+                                               << "PasAccesMachine";
+        QTest::newRow("MachineAutorise vide") << "123" << QVariant(QString()) << "123"
+                                              << "PasAccesMachine";
+        QTest::newRow("inconnu") << "123" << QVariant(QStringLiteral("1")) << "124"
+                                 << "NotFind";
+        QTest::newRow("joker refuse") << "123" << QVariant(QStringLiteral("1")) << "1%"
+                                      << "NotFind";
     }
 
     void reponse()
@@ -167,8 +175,10 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("reponse");
         // Without the view, only the procedure path still finds the badge.
-        QTest::newRow("011 procedure") << "011" << "OK";
-        QTest::newRow("010 vue") << "010" << "";
+        QTest::newRow("011 procedure") << "011"
+                                       << "OK";
+        QTest::newRow("010 vue") << "010"
+                                 << "";
     }
 
     void baseAnterieureLueParLaVue()
@@ -216,10 +226,14 @@ private slots:
         QTest::addColumn<QString>("touches");
         QTest::addColumn<QString>("badgeFinal");
 
-        QTest::newRow("matricule et OK") << "12345|OK" << "439041101";
-        QTest::newRow("annule") << "12345|ANN" << "12345";
-        QTest::newRow("sans touche") << "" << "12345";
-        QTest::newRow("matricule inconnu") << "99999|OK" << "12345";
+        QTest::newRow("matricule et OK") << "12345|OK"
+                                         << "439041101";
+        QTest::newRow("annule") << "12345|ANN"
+                                << "12345";
+        QTest::newRow("sans touche") << ""
+                                     << "12345";
+        QTest::newRow("matricule inconnu") << "99999|OK"
+                                           << "12345";
     }
 
     void dialogueDEnrolement()

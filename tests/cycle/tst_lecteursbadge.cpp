@@ -18,7 +18,7 @@ struct StationTerminal
 {
     StationTerminal(TypeLecteur type, const QString& peripherique)
         : dossier(ScenarioStation::iniAvec(QStringLiteral("Badge"), QStringLiteral("TypeLecteurBadge=%1\n").arg(int(type)))
-              + QStringLiteral("[PortCom]\nPortLecteurBadge=1\nCOM1=") + peripherique + QLatin1Char('\n'))
+            + QStringLiteral("[PortCom]\nPortLecteurBadge=1\nCOM1=") + peripherique + QLatin1Char('\n'))
         , station(dossier.dossier(), horloge, afficheur)
         , identification(station, format)
         , cycleVente(station)

@@ -55,7 +55,7 @@ struct StationSerie
 {
     explicit StationSerie(const QString& esclave)
         : dossier(ScenarioStation::iniAvec(QStringLiteral("Badge"), QString())
-              + QStringLiteral("[PortCom]\nPortLecteurBadge=1\nCOM1=") + esclave + QLatin1Char('\n'))
+            + QStringLiteral("[PortCom]\nPortLecteurBadge=1\nCOM1=") + esclave + QLatin1Char('\n'))
         , station(dossier.dossier(), horloge, afficheur)
         , identification(station, format)
         , lecteur(station, format)
@@ -97,7 +97,8 @@ private slots:
         QVERIFY(pty.estValide());
         StationSerie s(pty.esclave());
         QVERIFY(s.base->executer(QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MatriculeSalarie, MachineAutorise) "
-                                                "VALUES ('DUPONT', 'Jean', '439041101', '4711', '1')")).isActive());
+                                                "VALUES ('DUPONT', 'Jean', '439041101', '4711', '1')"))
+                    .isActive());
         s.boucle->TimerLectureCarte()->start();
         QVERIFY(QTest::qWaitFor([&] { return s.lecteur.estOuvert(); }, 5000));
 

@@ -45,7 +45,7 @@ private slots:
         QVERIFY(t.valeur(QStringLiteral("SELECT COUNT(DISTINCT Taille) FROM ArticleEnStock WHERE Famille = 1")).toInt() >= 4);
         QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(DISTINCT NoBadge) FROM Utilisateurs")).toInt(), 50);
         QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(*) FROM BadgeMaintenance WHERE NoBadge = ?"),
-                     { QString::fromLatin1(DonneesDemo::BadgeMaintenance) })
+                      { QString::fromLatin1(DonneesDemo::BadgeMaintenance) })
                      .toInt(),
             1);
         QVERIFY(t.valeur(QStringLiteral("SELECT COUNT(*) FROM ProfileQuota WHERE Profile LIKE 'ILLIMIT%'")).toInt() == 1);

@@ -68,7 +68,8 @@ private slots:
             lecteur->waitForReadyRead(10);
             recu += lecteur->readAll();
             return recu.size() >= 12;
-        }, 3000));
+        },
+            3000));
         QCOMPARE(recu, QByteArray("0410007919\r\n"));
         delete lecteur;
     }
@@ -129,7 +130,8 @@ private slots:
             port->waitForReadyRead(10);
             recu += port->readAll();
             return recu.endsWith("\r\n");
-        }, 3000));
+        },
+            3000));
         QCOMPARE(recu, QByteArray("0499999999\r\n"));
         delete port;
     }

@@ -97,8 +97,7 @@ private:
             if (m.hasMatch())
                 m_cookie = m.captured(1).toLatin1();
         }
-        const QRegularExpressionMatch jeton
-            = QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([^\"]+)\"")).match(QString::fromUtf8(r.corps));
+        const QRegularExpressionMatch jeton = QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([^\"]+)\"")).match(QString::fromUtf8(r.corps));
         if (jeton.hasMatch())
             m_csrf = jeton.captured(1);
         delete reponse;

@@ -102,8 +102,7 @@ private:
                         QTest::mouseClick(liste()->boutonOK(), Qt::LeftButton);
                 });
                 return;
-            }
-        });
+            } });
         QVERIFY(m_presentateur->presenter(badge));
     }
 

@@ -116,9 +116,11 @@ private slots:
         QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur));
         QVERIFY2(TablesGestion::preparer(*m_base, erreur), qPrintable(erreur)); // a second start finds them
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type, Location) VALUES (?, ?, ?, ?)"),
-            { 1, QStringLiteral("E"), 1, QStringLiteral("Atelier") }).isActive());
+                          { 1, QStringLiteral("E"), 1, QStringLiteral("Atelier") })
+                    .isActive());
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation) VALUES (?, ?, ?)"),
-            { 1013, 31, QStringLiteral("Lunettes incolores") }).isActive());
+                          { 1013, 31, QStringLiteral("Lunettes incolores") })
+                    .isActive());
         m_contexte = std::make_unique<ContexteGestion>(*m_base, *m_horloge);
         QVERIFY2(m_contexte->comptes.creer(QStringLiteral("chef"), MotDePasseAdmin, Role::Administrateur, erreur), qPrintable(erreur));
         QVERIFY(m_contexte->comptes.creer(QStringLiteral("lecteur"), MotDePasseAutres, Role::Lecteur, erreur));
@@ -179,8 +181,7 @@ private slots:
         const QByteArray anonyme = c->cookie();
 
         QCOMPARE(c->get(QStringLiteral("/salaries")).statut, 303); // not logged in
-        QCOMPARE(c->post(QStringLiteral("/connexion"), { { QStringLiteral("nom"), QStringLiteral("chef") },
-                     { QStringLiteral("motdepasse"), MotDePasseAdmin } }).location, QByteArray("/"));
+        QCOMPARE(c->post(QStringLiteral("/connexion"), { { QStringLiteral("nom"), QStringLiteral("chef") }, { QStringLiteral("motdepasse"), MotDePasseAdmin } }).location, QByteArray("/"));
         QVERIFY(c->cookie() != anonyme); // a new session at log-in
         const ClientGestion::Reponse accueil = c->get(QStringLiteral("/"));
         QCOMPARE(accueil.statut, 200);
@@ -223,7 +224,8 @@ private slots:
         auto c = client();
         QCOMPARE(c->connecter(QStringLiteral("chef"), MotDePasseAdmin), 303);
         c->get(QStringLiteral("/salaries/fiche"));
-        const QString jeton = cas == 0 ? QString() : cas == 1 ? QString(c->csrf()).replace(0, 4, QStringLiteral("AAAA")) : autre->csrf();
+        const QString jeton = cas == 0 ? QString() : cas == 1 ? QString(c->csrf()).replace(0, 4, QStringLiteral("AAAA"))
+                                                              : autre->csrf();
         QVERIFY(jeton != c->csrf());
         const ClientGestion::Reponse r = c->post(QStringLiteral("/salaries/enregistrer"),
             { { QStringLiteral("no"), QStringLiteral("0") }, { QStringLiteral("nom"), QStringLiteral("Pirate") } }, jeton);
@@ -334,8 +336,8 @@ private slots:
         const qint64 numero = compter(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs"));
         c->get(QStringLiteral("/salaries/fiche?no=%1").arg(numero));
         QCOMPARE(c->post(QStringLiteral("/salaries/enregistrer"),
-                     { { QStringLiteral("no"), QString::number(numero) }, { QStringLiteral("nom"), QStringLiteral("Durand") },
-                         { QStringLiteral("badge"), QStringLiteral("B3") }, { QStringLiteral("chaussure"), QStringLiteral("42") } })
+                      { { QStringLiteral("no"), QString::number(numero) }, { QStringLiteral("nom"), QStringLiteral("Durand") },
+                          { QStringLiteral("badge"), QStringLiteral("B3") }, { QStringLiteral("chaussure"), QStringLiteral("42") } })
                      .statut,
             303);
         QSqlQuery q = m_base->executer(QStringLiteral("SELECT Compte, Action, Objet, Avant, Apres, Quand FROM AuditGestion ORDER BY NoAudit"), {});
@@ -388,7 +390,7 @@ private slots:
         QCOMPARE(creerSalarie(*c, QStringLiteral("Nouveau"), QStringLiteral("V2")).statut, 303);
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur, Nom, Prenom, TypeMouvement, Total) "
                                                 "VALUES (?, ?, ?, ?, 1, 0)"),
-            { m_base->date(m_horloge->maintenant()), QStringLiteral("V1"), QStringLiteral("Acheteur"), QStringLiteral("Jean") })
+                          { m_base->date(m_horloge->maintenant()), QStringLiteral("V1"), QStringLiteral("Acheteur"), QStringLiteral("Jean") })
                     .isActive());
         const int acheteur = compter(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs WHERE NoBadge = ?"), { QStringLiteral("V1") });
         const int nouveau = compter(QStringLiteral("SELECT NoUtilisateur FROM Utilisateurs WHERE NoBadge = ?"), { QStringLiteral("V2") });
@@ -424,7 +426,8 @@ private slots:
         for (const auto& [nom, badge] : { std::pair { QStringLiteral("Martin"), QStringLiteral("0042") },
                  std::pair { QStringLiteral("Bernard"), QStringLiteral("CAFE01") } })
             QVERIFY(m_base->executer(QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge, MachineAutorise) VALUES (?, ?, ?, ?)"),
-                { nom, QStringLiteral("Jean"), badge, QStringLiteral("1") }).isActive());
+                              { nom, QStringLiteral("Jean"), badge, QStringLiteral("1") })
+                        .isActive());
         const ClientGestion::Reponse r = c->get(QStringLiteral("/salaries?q=") + QString::fromLatin1(QUrl::toPercentEncoding(recherche)));
         QCOMPARE(r.statut, 200);
         for (const QString& nom : { QStringLiteral("Martin"), QStringLiteral("Bernard") })
@@ -446,8 +449,8 @@ private slots:
         for (const QString& quantite : { QStringLiteral("1"), QStringLiteral("2") }) {
             c->get(QString::fromLatin1(cree.location));
             QCOMPARE(c->post(QStringLiteral("/profils/quota"),
-                         { { QStringLiteral("no"), QString::number(profil) }, { QStringLiteral("article"), QStringLiteral("1013") },
-                             { QStringLiteral("periode"), QStringLiteral("7") }, { QStringLiteral("quantite"), quantite } })
+                          { { QStringLiteral("no"), QString::number(profil) }, { QStringLiteral("article"), QStringLiteral("1013") },
+                              { QStringLiteral("periode"), QStringLiteral("7") }, { QStringLiteral("quantite"), quantite } })
                          .statut,
                 303);
         }
@@ -486,8 +489,7 @@ private slots:
         auto c = client();
         QCOMPARE(c->connecter(QStringLiteral("rh"), MotDePasseAutres), 303);
         c->get(QStringLiteral("/profils/fiche?no=5"));
-        QCOMPARE(c->post(QStringLiteral("/profils/quota"), { { QStringLiteral("no"), QStringLiteral("5") }, { QStringLiteral("article"), article },
-                                                                { QStringLiteral("periode"), periode }, { QStringLiteral("quantite"), quantite } })
+        QCOMPARE(c->post(QStringLiteral("/profils/quota"), { { QStringLiteral("no"), QStringLiteral("5") }, { QStringLiteral("article"), article }, { QStringLiteral("periode"), periode }, { QStringLiteral("quantite"), quantite } })
                      .statut,
             400);
         QCOMPARE(compter(QStringLiteral("SELECT COUNT(*) FROM Quota")), 0);
@@ -506,7 +508,8 @@ private slots:
             QVERIFY2(numero.isValid(), qPrintable(erreur.text()));
             QVERIFY(m_base->executer(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Designation, Quantite, PrixAchatUnit, "
                                                     "NomService, NoMachine) VALUES (?, 1013, 'Lunettes incolores', ?, 2.5, ?, 1)"),
-                { numero, quantite, service }).isActive());
+                              { numero, quantite, service })
+                        .isActive());
         };
         const QDateTime mars(QDate(2026, 3, 2), QTime(8, 0));
         vente(mars, QStringLiteral("Atelier"), 1);
@@ -525,8 +528,8 @@ private slots:
         QCOMPARE(csv.statut, 200);
         QVERIFY(csv.corps.startsWith("\xEF\xBB\xBF")); // the byte-order mark
         QCOMPARE(QString::fromUtf8(csv.corps.mid(3)), QStringLiteral("\"Service\";Quantité;Valeur\r\n"
-                                                              "\"'=HYPERLINK(\"\"http://x\"\")\";1;2,50\r\n"
-                                                              "\"Atelier\";3;7,50\r\n"));
+                                                                     "\"'=HYPERLINK(\"\"http://x\"\")\";1;2,50\r\n"
+                                                                     "\"Atelier\";3;7,50\r\n"));
         const ClientGestion::Reponse salaries = c->get(QStringLiteral("/consommation?du=2026-02-01&au=2026-03-31&par=salarie"));
         QVERIFY(salaries.corps.contains("<td>Martin Jean</td><td class=\"nombre\">9</td>"));
     }
@@ -538,9 +541,11 @@ private slots:
         for (const auto& [empl, reference] : { std::pair { 1, QVariant(1013) }, std::pair { 2, QVariant() } })
             QVERIFY(m_base->executer(QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) "
                                                     "VALUES (1, ?, 1, 3, ?)"),
-                { empl, reference }).isActive());
+                              { empl, reference })
+                        .isActive());
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation) VALUES (?, ?, ?)"),
-            { 1014, 32, QStringLiteral("Lunettes teintées") }).isActive());
+                          { 1014, 32, QStringLiteral("Lunettes teintées") })
+                    .isActive());
         auto c = client();
         QCOMPARE(c->connecter(QStringLiteral("magasin"), MotDePasseAutres), 303);
         const ClientGestion::Reponse fiche = c->get(QStringLiteral("/armoires/fiche?no=1"));
@@ -551,7 +556,7 @@ private slots:
         const auto changer = [&](const QString& article) {
             c->get(QStringLiteral("/armoires/fiche?no=1"));
             return c->post(QStringLiteral("/armoires/planogramme"),
-                { { QStringLiteral("no"), QStringLiteral("1") }, { QStringLiteral("unite"), QStringLiteral("3") }, { QStringLiteral("article"), article } })
+                        { { QStringLiteral("no"), QStringLiteral("1") }, { QStringLiteral("unite"), QStringLiteral("3") }, { QStringLiteral("article"), article } })
                 .statut;
         };
         QCOMPARE(changer(QStringLiteral("1013")), 303);
@@ -579,10 +584,13 @@ private slots:
         for (int empl = 1; empl <= 4; ++empl)
             QVERIFY(m_base->executer(QStringLiteral("INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference) "
                                                     "VALUES (1, ?, 1, ?, ?)"),
-                { empl, empl, empl == 4 ? QVariant() : QVariant(1013) }).isActive());
+                              { empl, empl, empl == 4 ? QVariant() : QVariant(1013) })
+                        .isActive());
         QVERIFY(m_base->executer(QStringLiteral("UPDATE ArticleEnStock SET QteEnStock = 1, StockAlert = 5 WHERE Reference = 1013"), {}).isActive());
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, QteEnStock, StockAlert) "
-                                                "VALUES (1014, 32, 'Lunettes teintées', 40, 10)"), {}).isActive());
+                                                "VALUES (1014, 32, 'Lunettes teintées', 40, 10)"),
+                          {})
+                    .isActive());
         const JournalErreurs journal(m_dossier.path() + QLatin1Char('/'), m_horloge.get());
         QVERIFY(journal.creer());
         journal.EcrireErreur(QStringLiteral("Demarrage"), QStringLiteral("<b>base absente</b>"));
@@ -640,13 +648,15 @@ private slots:
         for (const QString& date : { maintenant, QStringLiteral("2025-01-01 10:00:00") })
             QVERIFY(m_base->executer(QStringLiteral("INSERT INTO MouvementMaintenance (LaDate, Badge, Operation, NoMachine, TypeUnite, Unite, "
                                                     "Reference, Charges, Vides) VALUES (?, 'M1', 'Tout Remplir', 1, 'Etage', 3, 1013, 4, 0)"),
-                { date }).isActive());
+                              { date })
+                        .isActive());
         QSqlError erreur;
         const QVariant vente = m_base->insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("LaDate"), QStringLiteral("Nom"), QStringLiteral("Prenom") },
             { m_base->date(m_horloge->maintenant()), QStringLiteral("Martin"), QStringLiteral("Jean") }, QStringLiteral("NumVente"), erreur);
         QVERIFY(vente.isValid());
         QVERIFY(m_base->executer(QStringLiteral("INSERT INTO DetailVente (NumVente, Designation, Quantite, NoMachine) VALUES (?, 'Lunettes incolores', 1, 1)"),
-            { vente }).isActive());
+                          { vente })
+                    .isActive());
         QCOMPARE(creerSalarie(*c, QStringLiteral("Durand"), QStringLiteral("B9")).statut, 303);
         const ClientGestion::Reponse r = c->get(QStringLiteral("/mouvements"));
         QCOMPARE(r.statut, 200);
@@ -686,8 +696,7 @@ private slots:
         auto c = client();
         QCOMPARE(c->connecter(QStringLiteral("magasin"), MotDePasseAutres), 303);
         c->get(QStringLiteral("/articles/fiche?no=1013"));
-        QCOMPARE(c->post(QStringLiteral("/articles/stock"), { { QStringLiteral("no"), QStringLiteral("1013") },
-                                                                { QStringLiteral("quantite"), quantite }, { QStringLiteral("motif"), motif } })
+        QCOMPARE(c->post(QStringLiteral("/articles/stock"), { { QStringLiteral("no"), QStringLiteral("1013") }, { QStringLiteral("quantite"), quantite }, { QStringLiteral("motif"), motif } })
                      .statut,
             statut);
         QCOMPARE(compter(QStringLiteral("SELECT QteEnStock FROM ArticleEnStock WHERE Reference = 1013")), stock);
@@ -757,7 +766,8 @@ private slots:
         QCOMPARE(vue.corps, contenu);
         QSqlQuery q = m_base->executer(QStringLiteral("SELECT ArticleEnStock.Image, ImageProduit.Picture FROM ArticleEnStock "
                                                       "INNER JOIN ImageProduit ON ImageProduit.RefImage = ArticleEnStock.Image "
-                                                      "WHERE ArticleEnStock.Reference = 1013"), {});
+                                                      "WHERE ArticleEnStock.Reference = 1013"),
+            {});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("article-1013"));
         QCOMPARE(q.value(1).toByteArray(), contenu);
@@ -828,18 +838,42 @@ private slots:
         QTest::addColumn<QString>("ordre");
         QTest::addColumn<int>("statut");
         QTest::addColumn<QString>("verification"); // SQL giving 1 when the change is there
-        QTest::newRow("famille ajoutée") << "famille" << "0" << "Casques" << "" << 303
+        QTest::newRow("famille ajoutée") << "famille"
+                                         << "0"
+                                         << "Casques"
+                                         << "" << 303
                                          << "SELECT COUNT(*) FROM Familles WHERE NoFamille = 3 AND NomFamille = 'Casques'";
-        QTest::newRow("famille renommée") << "famille" << "2" << "Masques FFP2" << "" << 303
+        QTest::newRow("famille renommée") << "famille"
+                                          << "2"
+                                          << "Masques FFP2"
+                                          << "" << 303
                                           << "SELECT COUNT(*) FROM Familles WHERE NoFamille = 2 AND NomFamille = 'Masques FFP2'";
-        QTest::newRow("famille en double") << "famille" << "0" << "gants" << "" << 409 << "";
-        QTest::newRow("famille sans nom") << "famille" << "1" << "  " << "" << 400 << "";
-        QTest::newRow("taille ajoutée") << "taille" << "0" << "XL" << "40" << 303
+        QTest::newRow("famille en double") << "famille"
+                                           << "0"
+                                           << "gants"
+                                           << "" << 409 << "";
+        QTest::newRow("famille sans nom") << "famille"
+                                          << "1"
+                                          << "  "
+                                          << "" << 400 << "";
+        QTest::newRow("taille ajoutée") << "taille"
+                                        << "0"
+                                        << "XL"
+                                        << "40" << 303
                                         << "SELECT COUNT(*) FROM Tailles WHERE NoTaille = 8 AND Taille = 'XL' AND Ordre = 40";
-        QTest::newRow("taille réordonnée") << "taille" << "7" << "L" << "5" << 303
+        QTest::newRow("taille réordonnée") << "taille"
+                                           << "7"
+                                           << "L"
+                                           << "5" << 303
                                            << "SELECT COUNT(*) FROM Tailles WHERE NoTaille = 7 AND Ordre = 5";
-        QTest::newRow("ordre invalide") << "taille" << "7" << "L" << "-1" << 400 << "";
-        QTest::newRow("taille inconnue") << "taille" << "99" << "XXL" << "50" << 404 << "";
+        QTest::newRow("ordre invalide") << "taille"
+                                        << "7"
+                                        << "L"
+                                        << "-1" << 400 << "";
+        QTest::newRow("taille inconnue") << "taille"
+                                         << "99"
+                                         << "XXL"
+                                         << "50" << 404 << "";
     }
 
     void famillesEtTailles()

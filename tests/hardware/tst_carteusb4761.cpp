@@ -217,7 +217,8 @@ private slots:
         QTest::addColumn<QByteArray>("apres");
         QTest::addColumn<QString>("erreur");
         QTest::newRow("casiers laisses ouverts") << "" << true << 0 << QByteArray("00000000") << "";
-        QTest::newRow("ecriture refusee") << "[Echecs]\nAdxDioWriteDoPorts=7\n" << true << 7 << QByteArray("00100101")
+        QTest::newRow("ecriture refusee") << "[Echecs]\nAdxDioWriteDoPorts=7\n"
+                                          << true << 7 << QByteArray("00100101")
                                           << "InitUSB_4761|casiers non verrouillés : code 7";
         QTest::newRow("module non ouvert") << "" << false << -1 << QByteArray("00100101")
                                            << "InitUSB_4761|module USB-4761 non ouvert : casiers non verrouillés";

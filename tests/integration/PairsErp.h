@@ -42,8 +42,7 @@ public:
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(python(), { script(), format, fichier, feuille,
-                                                QString::fromUtf8(QJsonDocument(lignes).toJson(QJsonDocument::Compact)) });
+        p.start(python(), { script(), format, fichier, feuille, QString::fromUtf8(QJsonDocument(lignes).toJson(QJsonDocument::Compact)) });
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 

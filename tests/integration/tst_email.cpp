@@ -364,8 +364,7 @@ private slots:
         QTest::newRow("1 octet: longueur 33 et quatre caracteres")
             << QByteArray("A") << QStringLiteral("begin 664 a.bin\r\n!02`@\r\n`\r\nend\r\n");
         QTest::newRow("45 octets: longueur 77 et 60 caracteres, puis la fin")
-            << QByteArray(45, '\0') << QStringLiteral("begin 664 a.bin\r\nM") + QString(60, QLatin1Char('`'))
-                + QStringLiteral("\r\n`\r\nend\r\n");
+            << QByteArray(45, '\0') << QStringLiteral("begin 664 a.bin\r\nM") + QString(60, QLatin1Char('`')) + QStringLiteral("\r\n`\r\nend\r\n");
     }
 
     void encodageUU()

@@ -122,7 +122,8 @@ private slots:
         PairErp ftp({ QStringLiteral("ftp"), serveur.dossier(), QStringLiteral("erp"), QStringLiteral("s3cr;t") });
         QVERIFY(ftp.port() > 0);
         t.ecrireIni(QStringLiteral("[Export ]\nFTP.RemoteAddress=127.0.0.1:%1\nFTP.UserName =erp\nFTP.Password=s3cr;t\n"
-                                   "NomFichierExport=conso.csv\n").arg(ftp.port()));
+                                   "NomFichierExport=conso.csv\n")
+                        .arg(ftp.port()));
 
         QVERIFY(ExportConsommation(t.station).ExportConsommationMeridiane());
 
@@ -197,7 +198,8 @@ private slots:
         PairErp ftp({ QStringLiteral("ftp"), serveur.dossier(), QStringLiteral("erp"), QStringLiteral("bon"), QStringLiteral("coupe") });
         QVERIFY(ftp.port() > 0);
         t.ecrireIni(QStringLiteral("[Export ]\nFTP.RemoteAddress=127.0.0.1:%1\nFTP.UserName =erp\nFTP.Password=bon\n"
-                                   "NomFichierExport=conso.csv\n").arg(ftp.port()));
+                                   "NomFichierExport=conso.csv\n")
+                        .arg(ftp.port()));
 
         QVERIFY(!ExportConsommation(t.station).ExportConsommationMeridiane());
 

@@ -23,25 +23,30 @@ QByteArray document(const QByteArray& bktxt, const QByteArray& matnr, const QByt
            "<WMMBID02>\r\n"
            "<IDOC BEGIN=\"\">\r\n"
            "<EDI_DC40 SEGMENT=\"\">\r\n"
-           "<TABNAM />\r\n<DOCNUM>" + docnum + "</DOCNUM>\r\n<DIRECT />\r\n<IDOCTYP />\r\n<MESTYP />\r\n<SNDPOR />\r\n<SNDPRT />\r\n<SNDPRN />\r\n<RCVPOR />\r\n<RCVPRN />\r\n"
-           "</EDI_DC40>\r\n"
-           "<E1MBXYH SEGMENT=\"\">\r\n"
-           "<BLDAT>20261207</BLDAT>\r\n"
-           "<BUDAT>20261207 </BUDAT>\r\n"
-           "<BKTXT>" + bktxt + "</BKTXT>\r\n"
-           "<TCODE>MIGO</TCODE>\r\n"
-           "<E1MBXYI SEGMENT=\"\">\r\n"
-           "<MATNR>" + matnr + "</MATNR>\r\n"
-           "<WERKS>PFVF</WERKS>\r\n"
-           "<LGORT>MMG</LGORT>\r\n"
-           "<BWART>201</BWART>\r\n"
-           "<ERFMG>" + erfmg + "</ERFMG>\r\n"
-           "<ERFME>PCE</ERFME>\r\n"
-           "<KOSTL>" + kostl + "</KOSTL>\r\n"
-           "</E1MBXYI>\r\n"
-           "</E1MBXYH>\r\n"
-           "</IDOC>\r\n"
-           "</WMMBID02>";
+           "<TABNAM />\r\n<DOCNUM>"
+        + docnum + "</DOCNUM>\r\n<DIRECT />\r\n<IDOCTYP />\r\n<MESTYP />\r\n<SNDPOR />\r\n<SNDPRT />\r\n<SNDPRN />\r\n<RCVPOR />\r\n<RCVPRN />\r\n"
+                   "</EDI_DC40>\r\n"
+                   "<E1MBXYH SEGMENT=\"\">\r\n"
+                   "<BLDAT>20261207</BLDAT>\r\n"
+                   "<BUDAT>20261207 </BUDAT>\r\n"
+                   "<BKTXT>"
+        + bktxt + "</BKTXT>\r\n"
+                  "<TCODE>MIGO</TCODE>\r\n"
+                  "<E1MBXYI SEGMENT=\"\">\r\n"
+                  "<MATNR>"
+        + matnr + "</MATNR>\r\n"
+                  "<WERKS>PFVF</WERKS>\r\n"
+                  "<LGORT>MMG</LGORT>\r\n"
+                  "<BWART>201</BWART>\r\n"
+                  "<ERFMG>"
+        + erfmg + "</ERFMG>\r\n"
+                  "<ERFME>PCE</ERFME>\r\n"
+                  "<KOSTL>"
+        + kostl + "</KOSTL>\r\n"
+                  "</E1MBXYI>\r\n"
+                  "</E1MBXYH>\r\n"
+                  "</IDOC>\r\n"
+                  "</WMMBID02>";
 }
 
 struct StationCorvo : StationDeTest
@@ -125,14 +130,18 @@ private slots:
             << 3 << document("Gants nitrile bleus taill", "000000000000004711", "3", "PNC");
         QTest::newRow("référence texte inchangée, accents en Latin-1")
             << "17" << QStringLiteral("Chaussure sécurité") << QStringLiteral("AB-12") << QStringLiteral("Atelier")
-            << 1 << document("Chaussure s\xE9" "curit\xE9", "AB-12", "1", "Atelier");
+            << 1 << document("Chaussure s\xE9"
+                             "curit\xE9",
+                   "AB-12", "1", "Atelier");
         QTest::newRow("hors Latin-1 remplacé, & échappé")
             << "904211" << QStringLiteral("Masque 日本") << QStringLiteral(" 42 ") << QStringLiteral("R&D")
             << 12 << document("Masque ??", "000000000000000042", "12", "R&amp;D", "0000000000904211");
         // The 25th character is "&": its whole escape stays; the "<" after it is cut whole.
         QTest::newRow("coupe après un échappement entier")
             << "17" << QStringLiteral("Lunettes anti-buées R&D &<b>") << QStringLiteral("<x>") << QStringLiteral("A<B")
-            << 1 << document("Lunettes anti-bu\xE9" "es R&amp;D &amp;", "&lt;x&gt;", "1", "A&lt;B");
+            << 1 << document("Lunettes anti-bu\xE9"
+                             "es R&amp;D &amp;",
+                   "&lt;x&gt;", "1", "A&lt;B");
         QTest::newRow("caractères de contrôle retirés avant la coupe")
             << "17" << QStringLiteral("Gants\x01\x02\x1b nitrile\tbleus taille 9 boite") << QStringLiteral("4711")
             << QStringLiteral("P\x0bNC") << 1 << document("Gants nitrile\tbleus taill", "000000000000004711", "1", "PNC");

@@ -323,7 +323,7 @@ private slots:
         QTest::newRow("cellule accentuée") << QByteArray("<row r=\"3\"><c r=\"É3\"><v>5</v></c></row>") << QByteArray();
         QTest::newRow("trop de cellules") << repeter("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>", 300) << QByteArray();
         QTest::newRow("trop de chaînes partagées") << QByteArray("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>")
-                                                  << QByteArray("<si/>").repeated(ClasseurExcel::ChainesPartageesMax + 1);
+                                                   << QByteArray("<si/>").repeated(ClasseurExcel::ChainesPartageesMax + 1);
         QTest::newRow("feuille de 70 Mio") << QByteArray(70 * 1024 * 1024, ' ') << QByteArray();
     }
 
@@ -537,7 +537,8 @@ private slots:
     {
         StationImport t;
         QVERIFY(t.base->executer(QStringLiteral(
-            "CREATE TRIGGER refus BEFORE INSERT ON Utilisateurs WHEN NEW.NoBadge = '12''%' BEGIN SELECT RAISE(ABORT, 'refusé'); END")).isActive());
+                                     "CREATE TRIGGER refus BEFORE INSERT ON Utilisateurs WHEN NEW.NoBadge = '12''%' BEGIN SELECT RAISE(ABORT, 'refusé'); END"))
+                    .isActive());
         const QString chemin = t.dossier.chemin(QStringLiteral("classeur.xlsx"));
         QVERIFY(PairErp::classeur(QStringLiteral("xlsx"), chemin, QStringLiteral("Rapport 1"), feuilleType()));
         QVERIFY(!ImportSalaries(t.station).importerClasseur(chemin));

@@ -41,7 +41,10 @@ struct Banc
         });
     }
 
-    bool attendreFin(int n = 1) { return horloge.attendreQue([this, n] { return fins >= n; }, DelaiFinMs); }
+    bool attendreFin(int n = 1)
+    {
+        return horloge.attendreQue([this, n] { return fins >= n; }, DelaiFinMs);
+    }
     QByteArray emaillog() const { return dossier.lire(QStringLiteral("Emaillog.txt")); }
     QStringList erreurs() const
     {
@@ -503,8 +506,7 @@ private slots:
         for (const char c : tete)
             QVERIFY2((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n', tete.constData());
         const QMultiMap<QByteArray, QString> champs = ServeurSmtp::entetes(message);
-        QCOMPARE(champs.keys(), (QList<QByteArray> { "content-transfer-encoding", "content-type", "date", "from", "message-id",
-                                    "mime-version", "subject", "to" }));
+        QCOMPARE(champs.keys(), (QList<QByteArray> { "content-transfer-encoding", "content-type", "date", "from", "message-id", "mime-version", "subject", "to" }));
         QCOMPARE(champs.value("subject"), sujetAttendu);
         const QString table = AlerteStock::corps({ { 12, QStringLiteral("CH-42"), designation, 3 },
             { 30, QVariant(), QStringLiteral("Gants"), 0 } });

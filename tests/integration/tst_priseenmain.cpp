@@ -68,9 +68,12 @@ private slots:
         QTest::addColumn<QString>("ligne1");
         QTest::addColumn<QString>("ligne2");
 
-        QTest::newRow("demarre") << false << true << "Mode maintenance" << "ACTIF";
-        QTest::newRow("echec") << false << false << "ECHEC               " << "Mode maintenance";
-        QTest::newRow("deja actif") << true << true << "" << "";
+        QTest::newRow("demarre") << false << true << "Mode maintenance"
+                                 << "ACTIF";
+        QTest::newRow("echec") << false << false << "ECHEC               "
+                               << "Mode maintenance";
+        QTest::newRow("deja actif") << true << true << ""
+                                    << "";
     }
 
     void lancement()

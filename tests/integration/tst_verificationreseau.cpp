@@ -214,24 +214,60 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("reseau");
 
-        QTest::newRow("SQL Server, liaison de communication") << "SQLSERVER" << "[Microsoft][ODBC SQL Server Driver]Échec de la liaison de communication" << "08S01" << true;
-        QTest::newRow("SQL Server, DBNETLIB") << "SQLSERVER" << "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server n'existe pas" << "17" << true;
-        QTest::newRow("SQL Server, 3709") << "SQLSERVER" << "connexion fermee" << "3709" << true;
-        QTest::newRow("SQL Server, autre") << "SQLSERVER" << "Nom d'objet 'InfoSociete' non valide." << "208" << false;
-        QTest::newRow("SQL Server, texte PostgreSQL") << "SQLSERVER" << "server closed the connection unexpectedly" << "" << false;
-        QTest::newRow("PostgreSQL, classe 08") << "POSTGRESQL" << "could not open connection" << "08006" << true;
-        QTest::newRow("PostgreSQL, arret administrateur") << "POSTGRESQL" << "FATAL: terminating connection due to administrator command" << "57P01" << true;
-        QTest::newRow("PostgreSQL, arret brutal") << "POSTGRESQL" << "FATAL: terminating connection because of crash of another server process" << "57P02" << true;
-        QTest::newRow("PostgreSQL, demarrage") << "POSTGRESQL" << "FATAL: the database system is starting up" << "57P03" << true;
-        QTest::newRow("PostgreSQL, connexion perdue") << "POSTGRESQL" << "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally" << "" << true;
-        QTest::newRow("PostgreSQL, plus de connexion") << "POSTGRESQL" << "no connection to the server\n" << "" << true;
-        QTest::newRow("PostgreSQL, serveur injoignable") << "POSTGRESQL" << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused" << "" << true;
-        QTest::newRow("PostgreSQL, table absente") << "POSTGRESQL" << "ERROR: relation \"infosociete\" does not exist" << "42P01" << false;
-        QTest::newRow("PostgreSQL, conflit") << "POSTGRESQL" << "ERROR: could not serialize access due to concurrent update" << "40001" << false;
-        QTest::newRow("PostgreSQL, mot de passe") << "POSTGRESQL" << "FATAL: password authentication failed for user \"station\"" << "28P01" << false;
-        QTest::newRow("PostgreSQL, texte SQL Server") << "POSTGRESQL" << "[DBNETLIB] liaison de communication" << "" << false;
-        QTest::newRow("SQLite, verrou") << "SQLITE" << "database is locked" << "5" << false;
-        QTest::newRow("SQLite, texte SQL Server") << "SQLITE" << "[DBNETLIB] liaison de communication" << "3709" << false;
+        QTest::newRow("SQL Server, liaison de communication") << "SQLSERVER"
+                                                              << "[Microsoft][ODBC SQL Server Driver]Échec de la liaison de communication"
+                                                              << "08S01" << true;
+        QTest::newRow("SQL Server, DBNETLIB") << "SQLSERVER"
+                                              << "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server n'existe pas"
+                                              << "17" << true;
+        QTest::newRow("SQL Server, 3709") << "SQLSERVER"
+                                          << "connexion fermee"
+                                          << "3709" << true;
+        QTest::newRow("SQL Server, autre") << "SQLSERVER"
+                                           << "Nom d'objet 'InfoSociete' non valide."
+                                           << "208" << false;
+        QTest::newRow("SQL Server, texte PostgreSQL") << "SQLSERVER"
+                                                      << "server closed the connection unexpectedly"
+                                                      << "" << false;
+        QTest::newRow("PostgreSQL, classe 08") << "POSTGRESQL"
+                                               << "could not open connection"
+                                               << "08006" << true;
+        QTest::newRow("PostgreSQL, arret administrateur") << "POSTGRESQL"
+                                                          << "FATAL: terminating connection due to administrator command"
+                                                          << "57P01" << true;
+        QTest::newRow("PostgreSQL, arret brutal") << "POSTGRESQL"
+                                                  << "FATAL: terminating connection because of crash of another server process"
+                                                  << "57P02" << true;
+        QTest::newRow("PostgreSQL, demarrage") << "POSTGRESQL"
+                                               << "FATAL: the database system is starting up"
+                                               << "57P03" << true;
+        QTest::newRow("PostgreSQL, connexion perdue") << "POSTGRESQL"
+                                                      << "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally"
+                                                      << "" << true;
+        QTest::newRow("PostgreSQL, plus de connexion") << "POSTGRESQL"
+                                                       << "no connection to the server\n"
+                                                       << "" << true;
+        QTest::newRow("PostgreSQL, serveur injoignable") << "POSTGRESQL"
+                                                         << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused"
+                                                         << "" << true;
+        QTest::newRow("PostgreSQL, table absente") << "POSTGRESQL"
+                                                   << "ERROR: relation \"infosociete\" does not exist"
+                                                   << "42P01" << false;
+        QTest::newRow("PostgreSQL, conflit") << "POSTGRESQL"
+                                             << "ERROR: could not serialize access due to concurrent update"
+                                             << "40001" << false;
+        QTest::newRow("PostgreSQL, mot de passe") << "POSTGRESQL"
+                                                  << "FATAL: password authentication failed for user \"station\""
+                                                  << "28P01" << false;
+        QTest::newRow("PostgreSQL, texte SQL Server") << "POSTGRESQL"
+                                                      << "[DBNETLIB] liaison de communication"
+                                                      << "" << false;
+        QTest::newRow("SQLite, verrou") << "SQLITE"
+                                        << "database is locked"
+                                        << "5" << false;
+        QTest::newRow("SQLite, texte SQL Server") << "SQLITE"
+                                                  << "[DBNETLIB] liaison de communication"
+                                                  << "3709" << false;
     }
 
     void erreurReseau()

@@ -352,12 +352,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("journal");
         QTest::addColumn<QString>("taux");
-        QTest::newRow("French") << ArmoiresDeTest::ini(1, 1) << "Opération effectuée " << "Remplissage machine OK" << "22%";
+        QTest::newRow("French") << ArmoiresDeTest::ini(1, 1) << "Opération effectuée "
+                                << "Remplissage machine OK"
+                                << "22%";
         QTest::newRow("English")
             << ArmoiresDeTest::ini(1, 1).replace(QStringLiteral("Langue=FR"), QStringLiteral("Langue=EN")) << "Operation effectuee "
-            << "Remplissage machine OK" << "22%";
+            << "Remplissage machine OK"
+            << "22%";
         // Cabinet 2 has no Machines row: cabinet 1 is loaded before the failure.
-        QTest::newRow("failure") << ArmoiresDeTest::ini(1, 2, { 1, 1 }) << "ERREUR" << "Remplissage machine NOT OK" << "22%";
+        QTest::newRow("failure") << ArmoiresDeTest::ini(1, 2, { 1, 1 }) << "ERREUR"
+                                 << "Remplissage machine NOT OK"
+                                 << "22%";
     }
     void toutRemplir()
     {
@@ -502,9 +507,7 @@ private slots:
             cliquer(f.Command1());
             cliquer(f.boutonConfirmer());
         });
-        QCOMPARE(e.mouvements(), (QStringList { QStringLiteral("Valider 999 1 COLONNE 3 2002 0 1"),
-                                     QStringLiteral("Tout Remplir 999 1 COLONNE 1 1001 4 0"),
-                                     QStringLiteral("Tout Remplir 999 1 COLONNE 3 2002 4 0") }));
+        QCOMPARE(e.mouvements(), (QStringList { QStringLiteral("Valider 999 1 COLONNE 3 2002 0 1"), QStringLiteral("Tout Remplir 999 1 COLONNE 1 1001 4 0"), QStringLiteral("Tout Remplir 999 1 COLONNE 3 2002 4 0") }));
         QCOMPARE(e.valeur(QStringLiteral("SELECT MIN(LaDate) FROM MouvementMaintenance")).toString(), QStringLiteral("2026-03-02 10:00:00"));
         QCOMPARE(e.stock(2002), 10 + 1 - 4);
     }

@@ -119,8 +119,7 @@ private slots:
         QVERIFY(m.station.UtilisateurCourant.NoBadge.isEmpty());
         QCOMPARE(m.afficheur.ligne1(), Attente);
         QCOMPARE(m.lignesJournal(), QStringList { QStringLiteral("Rechargement: Remplissage machine OK") });
-        QCOMPARE(m.commandes.ordres, (QStringList { QStringLiteral("panneau"), QStringLiteral("extinction"), QStringLiteral("extinction"),
-                                         QStringLiteral("sans panneau") }));
+        QCOMPARE(m.commandes.ordres, (QStringList { QStringLiteral("panneau"), QStringLiteral("extinction"), QStringLiteral("extinction"), QStringLiteral("sans panneau") }));
         QVERIFY(m.station.cycle.SaisieClavier.isEmpty());
     }
 

@@ -21,9 +21,12 @@ private slots:
         QTest::addColumn<QString>("colonne");
         QTest::addColumn<int>("unite");
         QTest::addColumn<int>("taille"); // slots of one unit of a type-1 cabinet
-        QTest::newRow("floor") << "ETAGE" << "Etage" << 2 << 9;
-        QTest::newRow("column") << "COLONNE" << "Colonne" << 3 << 4;
-        QTest::newRow("locker") << "CASIER" << "NoEmpl" << 12 << 1;
+        QTest::newRow("floor") << "ETAGE"
+                               << "Etage" << 2 << 9;
+        QTest::newRow("column") << "COLONNE"
+                                << "Colonne" << 3 << 4;
+        QTest::newRow("locker") << "CASIER"
+                                << "NoEmpl" << 12 << 1;
     }
     void chargeLesEmplacementsVidesDeChaqueUnite()
     {
@@ -38,7 +41,7 @@ private slots:
         a.plan(1, unite, 1001);
         // One slot of the unit already holds another article.
         const int dejaCharge = a.valeur(QStringLiteral("SELECT MIN(NoEmpl) FROM EmplacementsMachine1 WHERE NoMachine = 1 AND ") + colonne
-                                            + QStringLiteral(" = ?"),
+                                        + QStringLiteral(" = ?"),
                                     { unite })
                                    .toInt();
         a.charger(1, dejaCharge, 2002);

@@ -32,9 +32,12 @@ private slots:
         QTest::addColumn<QString>("colonne");
         QTest::addColumn<int>("unite");
         QTest::addColumn<int>("charges");
-        QTest::newRow("floor of 5 loaded") << "ViderEtage" << "Etage" << 3 << 5;
-        QTest::newRow("column") << "ViderColonne" << "Colonne" << 7 << 4;
-        QTest::newRow("locker") << "ViderCasier" << "NoEmpl" << 7 << 1;
+        QTest::newRow("floor of 5 loaded") << "ViderEtage"
+                                           << "Etage" << 3 << 5;
+        QTest::newRow("column") << "ViderColonne"
+                                << "Colonne" << 7 << 4;
+        QTest::newRow("locker") << "ViderCasier"
+                                << "NoEmpl" << 7 << 1;
     }
     void videLUniteEtCrediteLArticleDuPlan()
     {

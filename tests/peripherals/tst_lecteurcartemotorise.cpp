@@ -67,7 +67,10 @@ private slots:
 
     void trame()
     {
-        QCOMPARE(L::trame("C11"), QByteArray("\x10\x02" "C11" "\x10\x03" "\x40"));
+        QCOMPARE(L::trame("C11"), QByteArray("\x10\x02"
+                                             "C11"
+                                             "\x10\x03"
+                                             "\x40"));
     }
 
     void etat_data()

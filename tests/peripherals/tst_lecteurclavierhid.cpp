@@ -89,7 +89,7 @@ private slots:
         QTest::newRow("touche lente : nouveau badge") << frappes(QStringLiteral("0410")) + frappes(QStringLiteral("007919\n"), Depart + 200000)
                                                       << entree << QStringList { QStringLiteral("007919") };
         QTest::newRow("Entrée tardive : rien") << frappes(QStringLiteral("0410007919")) + frappes(QStringLiteral("\n"), Depart + 500000)
-                                              << entree << QStringList();
+                                               << entree << QStringList();
         QTest::newRow("Entrée seule") << frappes(QStringLiteral("\n")) << entree << QStringList();
         QTest::newRow("temps qui recule") << frappes(QStringLiteral("04")) + frappes(QStringLiteral("10\n"), Depart - 1000000) << entree
                                           << QStringList { QStringLiteral("10") };
@@ -103,7 +103,7 @@ private slots:
                 + DecodeurClavierHid::evenement(Depart + 2000, EV_KEY, KEY_ENTER, 1)
                                             << entree << QStringList { QStringLiteral("5") };
         QTest::newRow("65 caractères : trop long") << frappes(QString(65, QLatin1Char('7')) + QLatin1Char('\n'), Depart, 100) << entree
-                                                  << QStringList();
+                                                   << QStringList();
     }
 
     void decodage()

@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("par défaut") << QString() << QStringLiteral("04A1B2C3D4");
         QTest::newRow("HEXINV") << QStringLiteral("FormeUID=HEXINV\n") << QStringLiteral("D4C3B2A104");
         QTest::newRow("DECINV, lecteur nommé") << QStringLiteral("FormeUID=DECINV\nLecteurPCSC=pcd 00 00\n")
-                                              << QStringLiteral("913816330500");
+                                               << QStringLiteral("913816330500");
     }
 
     void carteLue()

@@ -81,8 +81,7 @@ private slots:
         banc.lecteur.fermer();
         const QStringList appels = banc.appels();
         QCOMPARE(appels.value(0), QStringLiteral("T4Init port COM3:"));
-        QCOMPARE(appels.mid(1), (QStringList { "T4Init() = 0", "T4ConfigurationReset() = 0", "T4SetTagDriver(16) = 0",
-                                    "T4SelectTagPW() = 0", "T4ReadData(0, 4) = 0", "T4DeInit() = 0" }));
+        QCOMPARE(appels.mid(1), (QStringList { "T4Init() = 0", "T4ConfigurationReset() = 0", "T4SetTagDriver(16) = 0", "T4SelectTagPW() = 0", "T4ReadData(0, 4) = 0", "T4DeInit() = 0" }));
     }
 
     // Each site's tags have their own password: the setting's, or the

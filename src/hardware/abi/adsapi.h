@@ -20,7 +20,8 @@ extern "C" {
 ADSAPI_API int32_t vovizude_version_abi(void);
 
 /* One installed device, 56 bytes. */
-typedef struct AdsPeripherique {
+typedef struct AdsPeripherique
+{
     int32_t numero; /* device number to open */
     char nom[50]; /* zero-padded, not always zero-terminated */
     int16_t sousPeripheriques;
