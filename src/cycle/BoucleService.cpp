@@ -21,6 +21,7 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -189,7 +190,11 @@ void BoucleService::signalerPresence(bool enService)
     if (!base || !base->estOuverte())
         return;
     QSqlError erreur;
-    const PresenceStation::Issue issue = m_presence.signaler(*base, m_station.parametres.NumeroMachine, enService, erreur);
+    // The station drives cabinets NumeroMachine to NumeroMachine + NbMachine - 1.
+    QList<int> machines;
+    for (int i = 0; i < std::max(m_station.parametres.NbMachine, 1); ++i)
+        machines.append(m_station.parametres.NumeroMachine + i);
+    const PresenceStation::Issue issue = m_presence.signaler(*base, machines, enService, erreur);
     if (issue == PresenceStation::Issue::PasEncore)
         return;
     const bool ecrite = issue == PresenceStation::Issue::Ecrite;

@@ -12,14 +12,20 @@ PresenceStation::PresenceStation(Horloge& horloge, const QString& poste)
 {
 }
 
-PresenceStation::Issue PresenceStation::signaler(Base& base, int machine, bool enService, QSqlError& erreur)
+PresenceStation::Issue PresenceStation::signaler(Base& base, const QList<int>& machines, bool enService, QSqlError& erreur)
 {
     const QDateTime maintenant = m_horloge.maintenant();
     // A clock set back counts as a minute gone: the row follows the clock.
     if (m_dernierEssai.isValid() && maintenant >= m_dernierEssai && m_dernierEssai.secsTo(maintenant) < IntervalleS)
         return Issue::PasEncore;
     m_dernierEssai = maintenant;
-    return preparer(base, erreur) && ecrire(base, machine, enService, erreur) ? Issue::Ecrite : Issue::Refusee;
+    if (!preparer(base, erreur))
+        return Issue::Refusee;
+    for (const int machine : machines) {
+        if (!ecrire(base, machine, enService, erreur))
+            return Issue::Refusee;
+    }
+    return Issue::Ecrite;
 }
 
 bool PresenceStation::preparer(Base& base, QSqlError& erreur)

@@ -378,7 +378,8 @@ private slots:
     void presenceUneFoisParMinute()
     {
         QFETCH(bool, enPanne);
-        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Machine"), QStringLiteral("Numero Machine=4\n")));
+        // Cabinets 4 and 5: one row each.
+        ScenarioStation s(ScenarioStation::iniAvec(QStringLiteral("Machine"), QStringLiteral("Numero Machine=4\nNbMachine=2\n")));
         s.station.MachineEnPanne = enPanne;
         const QString signal = QStringLiteral("SELECT DernierSignal FROM PresenceStation WHERE NoMachine = 4");
         s.demarrerBoucle();
@@ -389,7 +390,8 @@ private slots:
         QCOMPARE(s.valeur(signal).toString(), QStringLiteral("2026-03-02 10:00:00"));
         s.horloge.avancer(2000);
         QCOMPARE(s.valeur(signal).toString().left(16), QStringLiteral("2026-03-02 10:01"));
-        QCOMPARE(s.valeur(QStringLiteral("SELECT COUNT(*) FROM PresenceStation")).toInt(), 1);
+        QCOMPARE(s.valeur(QStringLiteral("SELECT COUNT(*) FROM PresenceStation")).toInt(), 2);
+        QCOMPARE(s.valeur(QStringLiteral("SELECT DernierSignal FROM PresenceStation WHERE NoMachine = 5")), s.valeur(signal));
     }
 
     // A heartbeat the database refuses costs one try a minute and one line

@@ -8,7 +8,10 @@ a week, create an employee with a badge and that profile. ETAPE
 "consommation": the consumption by employee shows that employee's
 withdrawal and its chart. ETAPE "planogramme ARMOIRE UNITE": the profile
 gets a quota of overglasses, and the cabinet's loading unit gets them in
-its planogram. Screenshots of
+its planogram. ETAPE "envois IMAGE CLASSEUR": the picture file IMAGE is sent
+from the glasses' fiche and shown there, the families and sizes page opens,
+and the HR workbook CLASSEUR is imported from the import page, which follows
+the import to its report. Screenshots of
 each page go to CAPTURES. Exit 0 when every step went through; every
 message the browser logged as an error (a script or style refused by the
 Content-Security-Policy, a missing file) fails the run.
@@ -18,6 +21,7 @@ import sys
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -147,6 +151,35 @@ class Visite:
         self.ouvrir('/armoires')
         self.capturer('armoires')
 
+    def texte_page(self):
+        """The page's text, or '' while it reloads."""
+        try:
+            return self.pilote.execute_script('return document.body ? document.body.innerText : "";')
+        except WebDriverException:
+            return ''
+
+    def envoyer_fichier(self, chemin, bouton):
+        """Picks the file in the page's upload form and sends it through the page's script."""
+        self.pilote.find_element(By.CSS_SELECTOR, 'form.envoi-fichier input[type=file]').send_keys(chemin)
+        self.envoyer(bouton)
+
+    def envois(self, image, classeur):
+        self.ouvrir('/articles/fiche?no=' + ARTICLE)
+        self.envoyer_fichier(image, 'Envoyer')
+        self.verifier_texte('Image enregistrée.')
+        WebDriverWait(self.pilote, 30).until(lambda p: p.execute_script(
+            'var i = document.getElementById("image"); return i.complete && i.naturalWidth > 0;'))
+        self.capturer('article')
+        self.ouvrir('/articles')
+        self.capturer('articles')
+        self.ouvrir('/familles')
+        self.verifier_texte('Tailles')
+        self.capturer('familles')
+        self.ouvrir('/import')
+        self.envoyer_fichier(classeur, 'Importer')
+        WebDriverWait(self.pilote, 120).until(lambda p: 'Import terminé.' in self.texte_page())
+        self.capturer('import')
+
     def fermer(self):
         self.pilote.quit()
 
@@ -164,6 +197,8 @@ def main():
             visite.consommation()
         elif etape == 'planogramme':
             visite.planogramme(*sys.argv[4:6])
+        elif etape == 'envois':
+            visite.envois(*sys.argv[4:6])
         else:
             raise SystemExit('unknown step ' + etape)
         erreurs = visite.erreurs_console()

@@ -1,4 +1,5 @@
 #include "ClientGestion.h"
+#include "integration/PairsErp.h"
 
 #include "support/StationDemo.h"
 
@@ -8,11 +9,13 @@
 #include "distribution/FrmTactileHO.h"
 #include "maintenance/FrmMaintenance.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -244,6 +247,36 @@ private slots:
         QVERIFY2(proposes.contains(QStringLiteral("Surlunettes")), qPrintable(proposes.join(QLatin1Char(','))));
         QCOMPARE(refus, QString());
         QVERIFY2(QTest::qWaitFor([&] { return enAttente(); }, 60000), qPrintable(m_demo.vus()));
+    }
+
+    // A picture and an HR workbook sent through the page's own script in the
+    // browser: the picture lands in ImageProduit under the glasses' image
+    // name, the workbook's employees in the station's database.
+    void imageEtClasseurEnvoyesDuNavigateur()
+    {
+        QTemporaryDir envois;
+        const QString image = envois.filePath(QStringLiteral("lunettes.png"));
+        QImage dessin(64, 48, QImage::Format_RGB32);
+        dessin.fill(Qt::darkCyan);
+        QVERIFY(dessin.save(image, "PNG"));
+        const QString classeur = envois.filePath(QStringLiteral("effectif.xlsx"));
+        QVERIFY(PairErp::classeur(QStringLiteral("xlsx"), classeur, QStringLiteral("Rapport 1"),
+            QJsonArray { QJsonArray { "Matricule", "Nom", "Prénom", "nom_profil" }, QJsonArray { "50001", "Classeur", "Navigateur", "Rien" } }));
+        QString sortie;
+        QVERIFY2(navigateur(QStringLiteral("envois"), sortie, { image, classeur }), qPrintable(sortie));
+
+        QFile fichier(image);
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        QSqlQuery q = m_demo.station->base()->executer(QStringLiteral(
+            "SELECT ImageProduit.Picture FROM ArticleEnStock INNER JOIN ImageProduit ON ImageProduit.RefImage = ArticleEnStock.Image "
+            "WHERE ArticleEnStock.Reference = 1013"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toByteArray(), fichier.readAll());
+        q.finish();
+        QSqlQuery salarie = m_demo.station->base()->executer(
+            QStringLiteral("SELECT Nom FROM Utilisateurs WHERE MatriculeSalarie = '50001'"));
+        QVERIFY(salarie.next());
+        QCOMPARE(salarie.value(0).toString(), QStringLiteral("Classeur"));
     }
 };
 
