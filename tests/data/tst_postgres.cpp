@@ -13,11 +13,13 @@
 #include "data/TachesQuotidiennes.h"
 #include "data/postgresql/DialectePostgres.h"
 #include "data/sqlite/DialecteSqlite.h"
+#include "data/sqlserver/DialecteSqlServer.h"
 
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +131,54 @@ bool remplir(Base& base)
     return ok;
 }
 
+// The tables the back office adds to the station's schema.
+const QStringList TablesGestion { QStringLiteral("CompteGestion"), QStringLiteral("AuditGestion") };
+
+// Lower-case names of every table (or view) of an open database with their
+// columns in order, "table: col, col, ...", the engine's own tables left out.
+QStringList colonnesParObjet(Base& base, TypeObjet type)
+{
+    QStringList resultat;
+    QSqlQuery objets = base.executer(base.dialecte().listeObjets(type));
+    while (objets.next()) {
+        const QString objet = objets.value(0).toString();
+        if (objet.startsWith(QLatin1String("sqlite_")))
+            continue;
+        QStringList colonnes;
+        QSqlQuery liste = base.executer(base.dialecte().listeColonnes(objet));
+        while (liste.next())
+            colonnes << liste.value(0).toString().toLower();
+        resultat << objet.toLower() + QStringLiteral(": ") + colonnes.join(QStringLiteral(", "));
+    }
+    resultat.sort();
+    return resultat;
+}
+
+// The same from SQL Server's schema text, without a server: every column
+// is written "[Name] [type]", the table "CREATE TABLE [dbo].[Name]".
+QStringList colonnesSqlServer()
+{
+    const DialecteSqlServer dialecte;
+    QStringList textes = dialecte.schemaBase();
+    for (const QString& table : TablesGestion)
+        textes << dialecte.texteTable(table);
+    static const QRegularExpression creation(QStringLiteral(R"(^\s*CREATE TABLE \[dbo\]\.\[(\w+)\])"));
+    static const QRegularExpression colonne(QStringLiteral(R"(\[(\w+)\]\s*\[\w+\])"));
+    QStringList resultat;
+    for (const QString& texte : std::as_const(textes)) {
+        const QRegularExpressionMatch table = creation.match(texte);
+        if (!table.hasMatch())
+            continue;
+        QStringList colonnes;
+        auto trouvees = colonne.globalMatch(texte, table.capturedEnd());
+        while (trouvees.hasNext())
+            colonnes << trouvees.next().captured(1).toLower();
+        resultat << table.captured(1).toLower() + QStringLiteral(": ") + colonnes.join(QStringLiteral(", "));
+    }
+    resultat.sort();
+    return resultat;
+}
+
 // The nightly jobs around the backup, none of which this test is about.
 class SansTaches : public TachesQuotidiennes
 {
@@ -238,6 +288,31 @@ private slots:
         QVERIFY2(autre->estOuverte(), qPrintable(erreur));
         QCOMPARE(autre->executer(QStringLiteral("SELECT COUNT(*) FROM Ventes")).next(), true);
         QCOMPARE(lignes(autre->executer(QStringLiteral("SELECT COUNT(*) AS n FROM Utilisateurs"))), QStringList({ "n", "1" }));
+    }
+
+    // Every table and view the station or its back office creates has the
+    // same columns in the same order on each engine (an INSERT ... SELECT
+    // without a column list relies on the order): a column added to one
+    // engine and forgotten in another fails here.
+    void memesColonnesSurChaqueMoteur()
+    {
+        const auto postgres = ouvrirNeuve();
+        DossierStation dossier;
+        QString erreur;
+        const auto sqlite = Base::ouvrirSqlite(dossier.chemin(QStringLiteral("EPI.db")), erreur);
+        QVERIFY2(sqlite->estOuverte(), qPrintable(erreur));
+        for (Base* base : { postgres.get(), sqlite.get() }) {
+            for (const QString& table : TablesGestion)
+                QVERIFY(executer(*base, base->dialecte().texteTable(table)));
+        }
+        const QStringList tables = colonnesParObjet(*sqlite, TypeObjet::Table);
+        QVERIFY2(tables.size() >= 20, qPrintable(tables.join(QLatin1Char('\n'))));
+        QVERIFY(tables.contains(QStringLiteral("comptegestion: nom, hachage, role, actif, creation")));
+        QCOMPARE(colonnesParObjet(*postgres, TypeObjet::Table), tables);
+        QCOMPARE(colonnesSqlServer(), tables);
+        const QStringList vues = colonnesParObjet(*sqlite, TypeObjet::Vue);
+        QCOMPARE(vues.size(), 3);
+        QCOMPARE(colonnesParObjet(*postgres, TypeObjet::Vue), vues);
     }
 
     void memesLignesQueLeMoteurEmbarque_data()
