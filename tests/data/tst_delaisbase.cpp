@@ -67,10 +67,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (ServeurPostgres::dossierProgrammes().isEmpty())
-            QSKIP("PostgreSQL server programs not installed (package postgresql)");
-        QString erreur;
-        QVERIFY2(m_serveur.demarrer(erreur), qPrintable(erreur));
+        DEMARRER_SERVEUR_POSTGRES(m_serveur);
     }
 
     // The watchdog alone: a read that would wait for ever on a silent peer

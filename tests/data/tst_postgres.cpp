@@ -256,10 +256,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (ServeurPostgres::dossierProgrammes().isEmpty())
-            QSKIP("PostgreSQL server programs not installed (package postgresql)");
+        DEMARRER_SERVEUR_POSTGRES(m_serveur);
         QString erreur;
-        QVERIFY2(m_serveur.demarrer(erreur), qPrintable(erreur));
         m_postgres = ouvrirNeuve();
         QVERIFY(m_postgres->estOuverte());
         m_sqlite = Base::ouvrirSqlite(m_dossierSqlite.chemin(QStringLiteral("EPI.db")), erreur);

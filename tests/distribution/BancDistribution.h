@@ -1,11 +1,13 @@
 #pragma once
 
 // A cabinet station for the withdrawal scenarios: a temporary station
-// folder with its automat.ini, a fresh SQLite database of the full schema,
+// folder with its automat.ini, a fresh database of the full schema on the
+// test program's engine (MoteurEssai: SQLite in the folder by default),
 // the simulator libraries loaded through the real loader, virtual time,
 // the keypad and a recorder of what the user saw.
 
 #include "support/DossierStation.h"
+#include "support/MoteurEssai.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/HorlogeVirtuelle.h"
@@ -186,7 +188,7 @@ public:
         p.TypeMachine.fill(1);
         station.ProfilIllimite = 83;
         station.MachineEnPanne = false;
-        base = Base::ouvrir(station, QStringLiteral("test"));
+        base = ouvrirBase();
         station.setBase(base.get());
 
         const QString bin = qEnvironmentVariable("VOVIZUDE_BIN");
@@ -211,6 +213,18 @@ public:
         u.OrdreM = 0;
     }
 
+    std::unique_ptr<Base> ouvrirBase()
+    {
+        MoteurEssai* moteur = MoteurEssai::courant();
+        if (!moteur || !moteur->surServeur())
+            return Base::ouvrir(station, QStringLiteral("test"));
+        QString erreur;
+        std::unique_ptr<Base> surServeur = moteur->nouvelleBase(erreur);
+        if (!erreur.isEmpty())
+            qWarning().noquote() << erreur;
+        return surServeur;
+    }
+
     // Runs the station on another database (a server's) from now on.
     void utiliserBase(std::unique_ptr<Base> autre)
     {
@@ -219,7 +233,12 @@ public:
         distribution->vente().InitTypeMouvement();
     }
 
-    bool pret() const { return dossier.estValide() && base && base->estOuverte() && automateReel->estComplet(); }
+    // Ready, on the engine the test program was asked to run on.
+    bool pret() const
+    {
+        return dossier.estValide() && base && base->estOuverte() && base->dialecte().nom() == MoteurEssai::demande()
+            && automateReel->estComplet();
+    }
 
     // Runs a statement and fails the test when it does not run.
     QSqlQuery sql(const QString& texte, const QVariantList& valeurs = {}) const

@@ -24,6 +24,8 @@ class TestQuota : public QObject
     Q_OBJECT
 
 private:
+    MoteurEssai m_moteur;
+
     // The quota holds `qtePermise` units over `periodicite` days.
     static int verifier(BancDistribution& banc, int periodicite, int qtePermise)
     {
@@ -51,6 +53,12 @@ private:
     }
 
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for (BancDistribution::pret).
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     void fenetreDuMercrediDouzeMars()
     {
         const FenetreQuota f = FenetreQuota::calculer(QDate(2025, 3, 12), 7, false);
@@ -181,6 +189,40 @@ private slots:
         b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Prenom"));
         verifierSomme(*b, 7, 2);
         QVERIFY(!b->journalContient(QStringLiteral("VerifierQuota")));
+    }
+
+    // The check counts the sales already made, by name whatever their case,
+    // or by badge on an old database whose sales carry no names.
+    void quotaCompteLesVentesFaites_data()
+    {
+        QTest::addColumn<bool>("ancienneBase");
+        QTest::newRow("par nom") << false;
+        QTest::newRow("ancienne base, par badge") << true;
+    }
+    void quotaCompteLesVentesFaites()
+    {
+        QFETCH(bool, ancienneBase);
+        auto b = banc();
+        QVERIFY(b->pret());
+        b->quota(Profil, Masque, 7, 2);
+        b->vente(b->horloge.maintenant().addDays(-1), QStringLiteral("Martin"), QStringLiteral("Claire"), Masque, FamilleMasques);
+        if (ancienneBase) {
+            b->sql(QStringLiteral("UPDATE Ventes SET Utilisateur = ?"), { b->station.UtilisateurCourant.NoBadge });
+            b->sql(QStringLiteral("DROP INDEX IX_Ventes_Nom_Date"));
+            b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Nom"));
+            b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Prenom"));
+        }
+        QCOMPARE(b->distribution->quota().VerifierQuota(Masque, FamilleMasques), int(VerificationQuota::Autorise));
+        if (ancienneBase) {
+            b->sql(QStringLiteral("INSERT INTO Ventes (LaDate, Utilisateur) VALUES (?, ?)"),
+                { b->base->date(b->horloge.maintenant().addSecs(-60)), b->station.UtilisateurCourant.NoBadge });
+            b->sql(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Quantite, NoFamille) "
+                                  "SELECT MAX(NumVente), ?, 1, ? FROM Ventes"),
+                { Masque, FamilleMasques });
+        } else {
+            b->vente(b->horloge.maintenant().addSecs(-60), QStringLiteral("MARTIN"), QStringLiteral("claire"), Masque, FamilleMasques);
+        }
+        QCOMPARE(b->distribution->quota().VerifierQuota(Masque, FamilleMasques), int(VerificationQuota::Depasse));
     }
 
     void erreurJournaliseeEtRetraitPermis()

@@ -64,11 +64,16 @@ QList<QVariantList> lireErp(const QString& fichier)
 
 } // namespace
 
+// The tables a withdrawal writes.
+constexpr const char* TablesDeLaVente[] = { "Ventes", "DetailVente", "EmplacementsMachine1" };
+
 class TestVente : public QObject
 {
     Q_OBJECT
 
 private:
+    MoteurEssai m_moteur;
+
     static void preparer(BancDistribution& banc, int machine = 1, int qteParPaket = 1)
     {
         banc.article(70, 7, QStringLiteral("Bouchons"), QStringLiteral("Auditif"), 5, qteParPaket);
@@ -89,6 +94,12 @@ private:
     }
 
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for (BancDistribution::pret).
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     void venteEtSaLigneCompletes()
     {
         BancDistribution banc;
@@ -120,6 +131,37 @@ private slots:
             QCOMPARE(d.value(i).toString(), attendu.at(i).toString());
         QVERIFY(d.value(17).isNull());
         QVERIFY(!d.next());
+    }
+
+    // The oldest loaded slot is delivered and emptied, with exactly one sale
+    // and its line; the next withdrawal takes the next slot.
+    void retraitsSuccessifsDesPlusAnciensEmplacements()
+    {
+        BancDistribution banc;
+        QVERIFY(banc.pret());
+        banc.article(70, 7, QStringLiteral("Bouchons"), QStringLiteral("Auditif"));
+        banc.offrir(1, 1, 70, 7);
+        banc.charger(1, 5, 5, 70, QDate(2025, 3, 2));
+        banc.charger(1, 3, 3, 70, QDate(2025, 3, 1));
+        const QDateTime avant = banc.horloge.maintenant();
+
+        retrait(banc);
+        QVERIFY(banc.referenceEmplacement(1, 3).isNull());
+        QCOMPARE(banc.referenceEmplacement(1, 5).toInt(), 70);
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 1);
+        QCOMPARE(banc.compter(QStringLiteral("DetailVente")), 1);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes v INNER JOIN DetailVente d ON d.NumVente = v.NumVente "
+                                            "WHERE v.Nom = 'martin' AND d.Reference = 70 AND d.NoMachine = 1"))
+                     .toInt(),
+            1);
+        const QDateTime laDate = banc.valeur(QStringLiteral("SELECT LaDate FROM Ventes")).toDateTime();
+        QVERIFY2(laDate >= avant && avant.secsTo(laDate) < 5, qPrintable(laDate.toString(Qt::ISODate)));
+        QVERIFY(!banc.automate->mouvements().isEmpty());
+
+        retrait(banc);
+        QVERIFY(banc.referenceEmplacement(1, 5).isNull());
+        QCOMPARE(banc.compter(QStringLiteral("Ventes")), 2);
+        QCOMPARE(banc.valeur(QStringLiteral("SELECT COUNT(DISTINCT NumVente) FROM DetailVente")).toInt(), 2);
     }
 
     void quantiteDuPaquet()
@@ -228,11 +270,29 @@ private slots:
         QVERIFY(banc.pret());
         preparer(banc);
         banc.charger(1, 6, 6, 70, QDate(2025, 3, 2));
-        Base courte(std::make_shared<DialecteSqlite>(), Base::fichierSqlite(banc.station), QStringLiteral("QSQLITE_BUSY_TIMEOUT=20"));
-        QVERIFY(courte.ouvrirConnexion());
-        banc.station.setBase(&courte);
-        const std::unique_ptr<Base> verrou = banc.base->nouvelleConnexion();
-        QVERIFY(verrou->executer(QStringLiteral("BEGIN IMMEDIATE")).isActive());
+        // SQLite: another session holds the write lock and the station waits
+        // for it only briefly. On a server, whose sessions wait for a lock
+        // until the station's deadline, triggers refuse the writes instead.
+        const bool sqlite = banc.base->dialecte().nom() == QLatin1String("SQLITE");
+        std::unique_ptr<Base> courte;
+        std::unique_ptr<Base> verrou;
+        if (sqlite) {
+            courte = std::make_unique<Base>(std::make_shared<DialecteSqlite>(), Base::fichierSqlite(banc.station),
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=20"));
+            QVERIFY(courte->ouvrirConnexion());
+            banc.station.setBase(courte.get());
+            verrou = banc.base->nouvelleConnexion();
+            QVERIFY(verrou->commencerTransaction());
+        } else {
+            QVERIFY(banc.sql(QStringLiteral("CREATE FUNCTION refus() RETURNS trigger LANGUAGE plpgsql AS "
+                                            "$$ BEGIN RAISE EXCEPTION 'base en lecture seule'; END $$"))
+                        .isActive());
+            for (const char* table : TablesDeLaVente)
+                QVERIFY(banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT OR UPDATE OR DELETE ON %1 "
+                                                "FOR EACH ROW EXECUTE FUNCTION refus()")
+                                     .arg(QLatin1String(table)))
+                            .isActive());
+        }
 
         retrait(banc);
         retrait(banc);
@@ -248,7 +308,12 @@ private slots:
         QVERIFY(banc.ecran.aAffiche(banc.station.catalogue.message(Catalogue::ArticleEnRupture), QString()));
         QCOMPARE(banc.automate->mouvements().filter(QStringLiteral("SortieArticle")).size(), 2);
 
-        QVERIFY(verrou->executer(QStringLiteral("COMMIT")).isActive());
+        if (sqlite)
+            QVERIFY(verrou->validerTransaction());
+        for (const char* table : TablesDeLaVente) {
+            if (!sqlite)
+                QVERIFY(banc.sql(QStringLiteral("DROP TRIGGER refus ON %1").arg(QLatin1String(table))).isActive());
+        }
         banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
         banc.distribution->rejouerVentes();
         banc.distribution->rejouerVentes();
@@ -304,8 +369,15 @@ private slots:
         QVERIFY(banc.pret());
         preparer(banc);
         banc.article(71, 8, QStringLiteral("Lunettes"));
-        banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT ON DetailVente WHEN NEW.Reference = 71 "
-                                "BEGIN SELECT RAISE(ABORT, 'ligne refusee'); END"));
+        const bool sqlite = banc.base->dialecte().nom() == QLatin1String("SQLITE");
+        if (sqlite) {
+            banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT ON DetailVente WHEN NEW.Reference = 71 "
+                                    "BEGIN SELECT RAISE(ABORT, 'ligne refusee'); END"));
+        } else {
+            banc.sql(QStringLiteral("CREATE FUNCTION refus() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                    "IF NEW.Reference = 71 THEN RAISE EXCEPTION 'ligne refusee'; END IF; RETURN NEW; END $$"));
+            banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT ON DetailVente FOR EACH ROW EXECUTE FUNCTION refus()"));
+        }
         QString refusee;
         {
             EnregistrementVente morte(banc.station);
@@ -345,7 +417,7 @@ private slots:
                 .arg(refusee)));
 
         // Set aside: not tried at every replay any more.
-        banc.sql(QStringLiteral("DROP TRIGGER refus"));
+        banc.sql(sqlite ? QStringLiteral("DROP TRIGGER refus") : QStringLiteral("DROP TRIGGER refus ON DetailVente"));
         banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
         banc.distribution->rejouerVentes();
         QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 71")), 0);

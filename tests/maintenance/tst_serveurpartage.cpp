@@ -430,10 +430,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (ServeurPostgres::dossierProgrammes().isEmpty())
-            QSKIP("PostgreSQL server programs not installed (package postgresql)");
-        QString erreur;
-        QVERIFY2(m_serveur.demarrer(erreur), qPrintable(erreur));
+        DEMARRER_SERVEUR_POSTGRES(m_serveur);
     }
 
     // A connection whose server went away: the engine's rule knows it for a

@@ -67,3 +67,13 @@ private:
     int m_port = 0;
     bool m_demarre = false;
 };
+
+// In a test's initTestCase: `serveur` started, or the program skipped when
+// the server's programs are not installed.
+#define DEMARRER_SERVEUR_POSTGRES(serveur)                                                                             \
+    do {                                                                                                               \
+        if (ServeurPostgres::dossierProgrammes().isEmpty())                                                            \
+            QSKIP("PostgreSQL server programs not installed (package postgresql)");                                    \
+        QString erreurServeur;                                                                                         \
+        QVERIFY2((serveur).demarrer(erreurServeur), qPrintable(erreurServeur));                                        \
+    } while (false)
