@@ -24,20 +24,6 @@ constexpr int DureeMaxSauvegardeMs = 30 * 60 * 1000;
 // How long a dump asked to stop may take to end before it is killed.
 constexpr int DelaiArretMs = 2000;
 
-const QString ColonnesUtilisateur = QStringLiteral(
-    "Utilisateurs.Nom, Utilisateurs.Prenom, Utilisateurs.NoBadge, Utilisateurs.TailleChaussure, "
-    "Tailles_2.Taille AS TailleCh, Tailles_2.Ordre AS OrdreCh, Utilisateurs.TailleMain, "
-    "Tailles_1.Taille AS TailleM, Tailles_1.Ordre AS OrdreM, Services.NoService, Utilisateurs.Service, "
-    "Services.NomService, Utilisateurs.Site, Sites.NomSite, Utilisateurs.Quota, ProfileQuota.Profile, "
-    "Utilisateurs.NoUtilisateur, Sites.NoSite, Utilisateurs.MatriculeSalarie, Utilisateurs.MachineAutorise, "
-    "Utilisateurs.Langue "
-    "FROM Utilisateurs "
-    "LEFT JOIN Sites ON Utilisateurs.Site = Sites.NoSite "
-    "LEFT JOIN Services ON Services.NoService = Utilisateurs.Service "
-    "LEFT JOIN ProfileQuota ON ProfileQuota.NoQuota = Utilisateurs.Quota "
-    "LEFT JOIN Tailles AS Tailles_2 ON Utilisateurs.TailleChaussure = Tailles_2.NoTaille "
-    "LEFT JOIN Tailles AS Tailles_1 ON Tailles_1.NoTaille = Utilisateurs.TailleMain");
-
 // Slots per article counted in a sub-query: no grouping over the joined tables.
 const QString QteEnMachine = QStringLiteral(
     "(SELECT COUNT(*) FROM EmplacementsMachine1 WHERE EmplacementsMachine1.Reference = ArticleEnStock.Reference)");
@@ -96,30 +82,6 @@ const QString NomMois = QStringLiteral(
     "WHEN 8 THEN 'août' WHEN 9 THEN 'septembre' WHEN 10 THEN 'octobre' WHEN 11 THEN 'novembre' "
     "WHEN 12 THEN 'décembre' END)");
 
-// A program's object name as the server stores an unquoted one.
-QString nomObjet(const QString& nom)
-{
-    return QLatin1Char('"') + nom.toLower().replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString typePostgres(const QString& type)
-{
-    const QString t = type.toLower();
-    if (t.contains(QLatin1String("char")) || t.contains(QLatin1String("text")))
-        return QStringLiteral("citext");
-    if (t.contains(QLatin1String("int")) || t == QLatin1String("bit"))
-        return QStringLiteral("integer");
-    if (t.contains(QLatin1String("date")) || t.contains(QLatin1String("time")))
-        return QStringLiteral("timestamp(3)");
-    if (t.contains(QLatin1String("money")) || t == QLatin1String("decimal") || t == QLatin1String("numeric"))
-        return QStringLiteral("numeric(19,4)");
-    if (t == QLatin1String("float") || t == QLatin1String("real"))
-        return QStringLiteral("double precision");
-    if (t == QLatin1String("image") || t.contains(QLatin1String("binary")))
-        return QStringLiteral("bytea");
-    return QString();
-}
-
 // Ends a dump still running: asked first (it closes its server session),
 // killed if it does not end.
 void arreter(QProcess& dump)
@@ -129,11 +91,6 @@ void arreter(QProcess& dump)
         return;
     dump.kill();
     dump.waitForFinished(DelaiArretMs);
-}
-
-QString marques(int nombre)
-{
-    return QStringList(nombre, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -198,27 +155,16 @@ QVariant DialectePostgres::valeurDate(const QDateTime& instant) const
 
 RequeteSql DialectePostgres::SelectionProduit(int codeArticle, int numMachine) const
 {
-    return { QStringLiteral(
-                 "SELECT EmplacementsMachine1.Reference, ArticleEnStock.Designation, Familles.NomFamille, "
-                 "ArticleEnStock.CodeArticle, EmplacementsMachine1.NoEmpl, ArticleEnStock.PrixAchatUnit, "
-                 "Fournisseur.CodeFournisseur, Fournisseur.Societe, Tailles.Ordre, ArticleEnStock.Famille, "
-                 "Tailles.NoTaille, Tailles.Taille, EmplacementsMachine1.Etage, EmplacementsMachine1.Colonne, "
-                 "EmplacementsMachine1.NoMachine, ArticleEnStock.RefFournisseur, EmplacementsMachine1.DateChargement, "
-                 "ArticleEnStock.Image "
-                 "FROM ArticleEnStock "
-                 "INNER JOIN EmplacementsMachine1 ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
-                 "LEFT JOIN Tailles ON ArticleEnStock.Taille = Tailles.NoTaille "
-                 "LEFT JOIN Fournisseur ON ArticleEnStock.NoFournisseur = Fournisseur.No "
-                 "LEFT JOIN Familles ON ArticleEnStock.Famille = Familles.NoFamille "
-                 "WHERE ArticleEnStock.CodeArticle = ? AND EmplacementsMachine1.NoMachine = ? "
-                 "ORDER BY EmplacementsMachine1.DateChargement NULLS FIRST, EmplacementsMachine1.Colonne NULLS FIRST"),
+    return { QStringLiteral("SELECT ") + ColonnesProduit
+            + QStringLiteral(
+                "FROM ArticleEnStock "
+                "INNER JOIN EmplacementsMachine1 ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
+                "LEFT JOIN Tailles ON ArticleEnStock.Taille = Tailles.NoTaille "
+                "LEFT JOIN Fournisseur ON ArticleEnStock.NoFournisseur = Fournisseur.No "
+                "LEFT JOIN Familles ON ArticleEnStock.Famille = Familles.NoFamille "
+                "WHERE ArticleEnStock.CodeArticle = ? AND EmplacementsMachine1.NoMachine = ? "
+                "ORDER BY EmplacementsMachine1.DateChargement NULLS FIRST, EmplacementsMachine1.Colonne NULLS FIRST"),
         { codeArticle, numMachine } };
-}
-
-RequeteSql DialectePostgres::BadgeIndentifie(const QString& badge) const
-{
-    return { QStringLiteral("SELECT ") + ColonnesUtilisateur + QStringLiteral(" WHERE Utilisateurs.NoBadge = ?"),
-        { badge } };
 }
 
 RequeteSql DialectePostgres::SelectionQuotaConso(const QDateTime& debut, const QDateTime& fin, const QString& nom,
@@ -247,57 +193,21 @@ RequeteSql DialectePostgres::SelectionQuotaConsoParFamille(const QDateTime& debu
         { texteDate(debut), texteDate(fin), noFamille, nom, prenom } };
 }
 
-RequeteSql DialectePostgres::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin,
-    const QString& badge, qint64 cle, bool parFamille) const
-{
-    const QString colonne = parFamille ? QStringLiteral("DetailVente.NoFamille") : QStringLiteral("DetailVente.Reference");
-    return { QStringLiteral("SELECT Ventes.LaDate, Ventes.Utilisateur, DetailVente.Reference, DetailVente.Quantite, "
-                            "Ventes.NumVente "
-                            "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
-                            "WHERE %1 = ? AND Ventes.LaDate >= ? AND Ventes.LaDate < ? AND Ventes.Utilisateur = ? "
-                            "ORDER BY Ventes.LaDate")
-                 .arg(colonne),
-        { cle, texteDate(debut), texteDate(fin), badge } };
-}
-
 QList<RequeteSql> DialectePostgres::EtatCA(const QDate& debut, const QDate& fin) const
 {
     return {
         { QStringLiteral("DELETE FROM CA"), {} },
         { QStringLiteral("INSERT INTO CA SELECT DISTINCT ") + NomMois
-                + QStringLiteral(
-                    " AS NomMois, Ventes.TypeMouvement, Ventes.LaDate, Ventes.Utilisateur, Ventes.Nom, Ventes.Prenom, "
-                    "DetailVente.Reference, DetailVente.Designation, DetailVente.Quantite, DetailVente.NomFamille, "
-                    "DetailVente.NomSite, DetailVente.NomService, ProfileQuota.Profile, DetailVente.CodeFournisseur, "
-                    "DetailVente.Societe, DetailVente.PrixAchatUnit, DetailVente.Taille, DetailVente.RefFournisseur, "
-                    "Ventes.NumVente, DetailVente.NoMachine "
-                    "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
-                    "LEFT JOIN ProfileQuota ON DetailVente.Profile = ProfileQuota.NoQuota "
-                    "WHERE Ventes.LaDate > ? AND Ventes.LaDate < ?"),
+                + ColonnesEtatCA,
             { texteDate(QDateTime(debut, QTime(0, 0, 0))), texteDate(QDateTime(fin, QTime(23, 59, 59))) } },
     };
-}
-
-RequeteSql DialectePostgres::SelectionQuotaArticleStock(int profil) const
-{
-    return { QStringLiteral(
-                 "SELECT Quota.NoQota, Quota.RefArticle, Quota.Periodicite, Quota.QtePermise, "
-                 "ArticleEnStock.Designation, ArticleEnStock.CodeArticle "
-                 "FROM Quota LEFT JOIN ArticleEnStock ON ArticleEnStock.Reference = Quota.RefArticle "
-                 "WHERE Quota.NoQota = ? ORDER BY Quota.RefArticle"),
-        { profil } };
 }
 
 QVariant DialectePostgres::insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
     const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const
 {
-    QStringList noms;
-    for (const QString& colonne : colonnes)
-        noms << nomObjet(colonne);
     QSqlQuery requete(db);
-    if (!requete.prepare(QStringLiteral("INSERT INTO ") + nomObjet(table) + QStringLiteral(" (")
-            + noms.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marques(int(colonnes.size()))
-            + QStringLiteral(") RETURNING ") + nomObjet(identite))) {
+    if (!requete.prepare(texteInsertion(table, colonnes) + QStringLiteral(" RETURNING ") + nomSql(identite))) {
         erreur = requete.lastError();
         return {};
     }
@@ -349,55 +259,41 @@ QString DialectePostgres::texteTable(const QString& nom) const
     return QString();
 }
 
-QString DialectePostgres::corpsVue(const QString& nom) const
+QString DialectePostgres::corpsVueMoteur(const QString& nom) const
 {
     if (nom == QLatin1String("StockGlobal"))
         return CorpsStockGlobal;
-    if (nom == QLatin1String("GrUtilisateur"))
-        return QStringLiteral(" AS SELECT ") + ColonnesUtilisateur;
     if (nom == QLatin1String("AlertStock"))
         return CorpsAlertStock;
     return QString();
 }
 
-QString DialectePostgres::texteCreationVue(const QString& nom, const QString& corps) const
+QString DialectePostgres::typeColonne(const QString& type) const
 {
-    return QStringLiteral("CREATE VIEW ") + nomObjet(nom) + corps;
-}
-
-QString DialectePostgres::texteProcedure(const QString& nom) const
-{
-    Q_UNUSED(nom)
+    const QString t = type.toLower();
+    if (t.contains(QLatin1String("char")) || t.contains(QLatin1String("text")))
+        return QStringLiteral("citext");
+    if (t.contains(QLatin1String("int")) || t == QLatin1String("bit"))
+        return QStringLiteral("integer");
+    if (t.contains(QLatin1String("date")) || t.contains(QLatin1String("time")))
+        return QStringLiteral("timestamp(3)");
+    if (t.contains(QLatin1String("money")) || t == QLatin1String("decimal") || t == QLatin1String("numeric"))
+        return QStringLiteral("numeric(19,4)");
+    if (t == QLatin1String("float") || t == QLatin1String("real"))
+        return QStringLiteral("double precision");
+    if (t == QLatin1String("image") || t.contains(QLatin1String("binary")))
+        return QStringLiteral("bytea");
     return QString();
 }
 
-QString DialectePostgres::texteSuppression(TypeObjet type, const QString& nom) const
+QString DialectePostgres::nomSql(const QString& nom) const
 {
-    switch (type) {
-    case TypeObjet::Table:
-        return QStringLiteral("DROP TABLE ") + nomObjet(nom);
-    case TypeObjet::Vue:
-        return QStringLiteral("DROP VIEW ") + nomObjet(nom);
-    case TypeObjet::Procedure:
-        break;
-    }
-    return QString();
-}
-
-QString DialectePostgres::texteAjoutColonne(const QString& table, const QString& colonne, const QString& type,
-    int longueur) const
-{
-    Q_UNUSED(longueur)
-    const QString typeColonne = typePostgres(type);
-    if (typeColonne.isEmpty())
-        return QString();
-    return QStringLiteral("ALTER TABLE ") + nomObjet(table) + QStringLiteral(" ADD COLUMN ") + nomObjet(colonne)
-        + QLatin1Char(' ') + typeColonne + QStringLiteral(" NULL");
+    return QLatin1Char('"') + nom.toLower().replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QStringList DialectePostgres::schemaBase() const
 {
-    QStringList schema {
+    const QStringList schema {
         // Trusted since PostgreSQL 13: the database's owner may create it.
         QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
         QStringLiteral("CREATE TABLE InfoSociete (VD citext, StructBadge citext, Nom citext, Adresse citext, "
@@ -461,9 +357,7 @@ QStringList DialectePostgres::schemaBase() const
         TableImageProduit,
         TableCA,
     };
-    for (const char* vue : { "AlertStock", "StockGlobal", "GrUtilisateur" })
-        schema << texteCreationVue(QLatin1String(vue), corpsVue(QLatin1String(vue)));
-    return schema;
+    return schema + vuesDuSchema();
 }
 
 QString DialectePostgres::programmeSauvegarde()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Dialecte.h"
+#include "data/DialecteStandard.h"
 
 // PostgreSQL through Qt's QPSQL driver. Names are left unquoted, so they
 // fold to lower case on both sides and the portable SQL of the callers
@@ -8,7 +8,7 @@
 // the French_CI_AS columns of the server. Dates are `timestamp` bound as
 // ISO text in local time. There are no stored procedures: each one is a
 // query of this dialect with the same result columns.
-class DialectePostgres : public Dialecte
+class DialectePostgres : public DialecteStandard
 {
 public:
     static constexpr int PortParDefaut = 5432;
@@ -33,15 +33,11 @@ public:
     std::optional<bool> sonderServeur(const Serveur& serveur, qint64 delaiMs, const std::atomic_bool& arret) const override;
 
     RequeteSql SelectionProduit(int codeArticle, int numMachine) const override;
-    RequeteSql BadgeIndentifie(const QString& badge) const override;
     RequeteSql SelectionQuotaConso(const QDateTime& debut, const QDateTime& fin, const QString& nom,
         const QString& prenom, int refArticle) const override;
     RequeteSql SelectionQuotaConsoParFamille(const QDateTime& debut, const QDateTime& fin, const QString& nom,
         const QString& prenom, int noFamille) const override;
-    RequeteSql SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin, const QString& badge,
-        qint64 cle, bool parFamille) const override;
     QList<RequeteSql> EtatCA(const QDate& debut, const QDate& fin) const override;
-    RequeteSql SelectionQuotaArticleStock(int profil) const override;
 
     // INSERT ... RETURNING: the row's own identity, whatever a trigger inserts.
     QVariant insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
@@ -51,15 +47,8 @@ public:
     QString nomStocke(const QString& nom) const override { return nom.toLower(); }
     RequeteSql listeObjets(TypeObjet type) const override;
     RequeteSql listeColonnes(const QString& table) const override;
-    bool proceduresStockees() const override { return false; }
 
     QString texteTable(const QString& nom) const override;
-    QString corpsVue(const QString& nom) const override;
-    QString texteCreationVue(const QString& nom, const QString& corps) const override;
-    QString texteProcedure(const QString& nom) const override;
-    QString texteSuppression(TypeObjet type, const QString& nom) const override;
-    QString texteAjoutColonne(const QString& table, const QString& colonne, const QString& type,
-        int longueur) const override;
     QStringList schemaBase() const override;
 
     // pg_dump of the database, custom format, into `fichier`: a child
@@ -70,4 +59,10 @@ public:
         QString& erreur) const override;
     // The pg_dump program: on the PATH, else in the newest server folder.
     static QString programmeSauvegarde();
+
+protected:
+    // Quoted in lower case, as the server stores an unquoted name.
+    QString nomSql(const QString& nom) const override;
+    QString typeColonne(const QString& type) const override;
+    QString corpsVueMoteur(const QString& nom) const override;
 };

@@ -13,21 +13,6 @@
 
 namespace {
 
-// Column lists shared by the queries standing in for the procedures.
-const QString ColonnesUtilisateur = QStringLiteral(
-    "Utilisateurs.Nom, Utilisateurs.Prenom, Utilisateurs.NoBadge, Utilisateurs.TailleChaussure, "
-    "Tailles_2.Taille AS TailleCh, Tailles_2.Ordre AS OrdreCh, Utilisateurs.TailleMain, "
-    "Tailles_1.Taille AS TailleM, Tailles_1.Ordre AS OrdreM, Services.NoService, Utilisateurs.Service, "
-    "Services.NomService, Utilisateurs.Site, Sites.NomSite, Utilisateurs.Quota, ProfileQuota.Profile, "
-    "Utilisateurs.NoUtilisateur, Sites.NoSite, Utilisateurs.MatriculeSalarie, Utilisateurs.MachineAutorise, "
-    "Utilisateurs.Langue "
-    "FROM Utilisateurs "
-    "LEFT JOIN Sites ON Utilisateurs.Site = Sites.NoSite "
-    "LEFT JOIN Services ON Services.NoService = Utilisateurs.Service "
-    "LEFT JOIN ProfileQuota ON ProfileQuota.NoQuota = Utilisateurs.Quota "
-    "LEFT JOIN Tailles AS Tailles_2 ON Utilisateurs.TailleChaussure = Tailles_2.NoTaille "
-    "LEFT JOIN Tailles AS Tailles_1 ON Tailles_1.NoTaille = Utilisateurs.TailleMain");
-
 const QString CorpsStockGlobal = QStringLiteral(
     " AS SELECT ArticleEnStock.Reference, COUNT(EmplacementsMachine1.Reference) AS QteEnMachine, "
     "ArticleEnStock.Designation, Tailles.Taille, ArticleEnStock.QteParPaket, ArticleEnStock.Prix, "
@@ -87,28 +72,6 @@ const QString NomMois = QStringLiteral(
     "WHEN 8 THEN 'août' WHEN 9 THEN 'septembre' WHEN 10 THEN 'octobre' WHEN 11 THEN 'novembre' "
     "WHEN 12 THEN 'décembre' END");
 
-QString typeSqlite(const QString& type)
-{
-    const QString t = type.toLower();
-    if (t.contains(QLatin1String("char")) || t.contains(QLatin1String("text")))
-        return QStringLiteral("TEXT COLLATE NOCASE");
-    if (t.contains(QLatin1String("int")) || t == QLatin1String("bit"))
-        return QStringLiteral("INTEGER");
-    if (t.contains(QLatin1String("date")) || t.contains(QLatin1String("time")))
-        return QStringLiteral("TEXT");
-    if (t.contains(QLatin1String("money")) || t == QLatin1String("decimal") || t == QLatin1String("numeric")
-        || t == QLatin1String("float") || t == QLatin1String("real"))
-        return QStringLiteral("NUMERIC");
-    if (t == QLatin1String("image") || t.contains(QLatin1String("binary")))
-        return QStringLiteral("BLOB");
-    return QString();
-}
-
-QString entreGuillemets(const QString& nom)
-{
-    return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 // Backup: pages copied between two looks at the station's events, and how
 // long a locked database is waited for before the backup gives up.
 constexpr int PagesParEtape = 256;
@@ -142,29 +105,18 @@ QVariant DialecteSqlite::valeurDate(const QDateTime& instant) const
 
 RequeteSql DialecteSqlite::SelectionProduit(int codeArticle, int numMachine) const
 {
-    return { QStringLiteral(
-                 "SELECT EmplacementsMachine1.Reference, ArticleEnStock.Designation, Familles.NomFamille, "
-                 "ArticleEnStock.CodeArticle, EmplacementsMachine1.NoEmpl, ArticleEnStock.PrixAchatUnit, "
-                 "Fournisseur.CodeFournisseur, Fournisseur.Societe, Tailles.Ordre, ArticleEnStock.Famille, "
-                 "Tailles.NoTaille, Tailles.Taille, EmplacementsMachine1.Etage, EmplacementsMachine1.Colonne, "
-                 "EmplacementsMachine1.NoMachine, ArticleEnStock.RefFournisseur, EmplacementsMachine1.DateChargement, "
-                 "ArticleEnStock.Image "
-                 // CROSS JOIN keeps this join order: from the article's code to its
-                 // slots on that cabinet through their index, whatever the statistics.
-                 "FROM ArticleEnStock "
-                 "CROSS JOIN EmplacementsMachine1 ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
-                 "LEFT JOIN Tailles ON ArticleEnStock.Taille = Tailles.NoTaille "
-                 "LEFT JOIN Fournisseur ON ArticleEnStock.NoFournisseur = Fournisseur.No "
-                 "LEFT JOIN Familles ON ArticleEnStock.Famille = Familles.NoFamille "
-                 "WHERE ArticleEnStock.CodeArticle = ? AND EmplacementsMachine1.NoMachine = ? "
-                 "ORDER BY EmplacementsMachine1.DateChargement, EmplacementsMachine1.Colonne"),
+    // CROSS JOIN keeps this join order: from the article's code to its
+    // slots on that cabinet through their index, whatever the statistics.
+    return { QStringLiteral("SELECT ") + ColonnesProduit
+            + QStringLiteral(
+                "FROM ArticleEnStock "
+                "CROSS JOIN EmplacementsMachine1 ON ArticleEnStock.Reference = EmplacementsMachine1.Reference "
+                "LEFT JOIN Tailles ON ArticleEnStock.Taille = Tailles.NoTaille "
+                "LEFT JOIN Fournisseur ON ArticleEnStock.NoFournisseur = Fournisseur.No "
+                "LEFT JOIN Familles ON ArticleEnStock.Famille = Familles.NoFamille "
+                "WHERE ArticleEnStock.CodeArticle = ? AND EmplacementsMachine1.NoMachine = ? "
+                "ORDER BY EmplacementsMachine1.DateChargement, EmplacementsMachine1.Colonne"),
         { codeArticle, numMachine } };
-}
-
-RequeteSql DialecteSqlite::BadgeIndentifie(const QString& badge) const
-{
-    return { QStringLiteral("SELECT ") + ColonnesUtilisateur + QStringLiteral(" WHERE Utilisateurs.NoBadge = ?"),
-        { badge } };
 }
 
 RequeteSql DialecteSqlite::SelectionQuotaConso(const QDateTime& debut, const QDateTime& fin, const QString& nom,
@@ -197,19 +149,6 @@ RequeteSql DialecteSqlite::SelectionQuotaConsoParFamille(const QDateTime& debut,
         { texteDate(debut), texteDate(fin), noFamille, nom, prenom } };
 }
 
-RequeteSql DialecteSqlite::SelectionQuotaConsoParBadge(const QDateTime& debut, const QDateTime& fin,
-    const QString& badge, qint64 cle, bool parFamille) const
-{
-    const QString colonne = parFamille ? QStringLiteral("DetailVente.NoFamille") : QStringLiteral("DetailVente.Reference");
-    return { QStringLiteral("SELECT Ventes.LaDate, Ventes.Utilisateur, DetailVente.Reference, DetailVente.Quantite, "
-                            "Ventes.NumVente "
-                            "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
-                            "WHERE %1 = ? AND Ventes.LaDate >= ? AND Ventes.LaDate < ? AND Ventes.Utilisateur = ? "
-                            "ORDER BY Ventes.LaDate")
-                 .arg(colonne),
-        { cle, texteDate(debut), texteDate(fin), badge } };
-}
-
 QList<RequeteSql> DialecteSqlite::EtatCA(const QDate& debut, const QDate& fin) const
 {
     const QDateTime apres(debut, QTime(0, 0, 0));
@@ -217,16 +156,9 @@ QList<RequeteSql> DialecteSqlite::EtatCA(const QDate& debut, const QDate& fin) c
     return {
         { QStringLiteral("DELETE FROM CA"), {} },
         { QStringLiteral("INSERT INTO CA SELECT ") + NomMois
+                + ColonnesEtatCA
                 + QStringLiteral(
-                    " AS NomMois, Ventes.TypeMouvement, Ventes.LaDate, Ventes.Utilisateur, Ventes.Nom, Ventes.Prenom, "
-                    "DetailVente.Reference, DetailVente.Designation, DetailVente.Quantite, DetailVente.NomFamille, "
-                    "DetailVente.NomSite, DetailVente.NomService, ProfileQuota.Profile, DetailVente.CodeFournisseur, "
-                    "DetailVente.Societe, DetailVente.PrixAchatUnit, DetailVente.Taille, DetailVente.RefFournisseur, "
-                    "Ventes.NumVente, DetailVente.NoMachine "
-                    "FROM Ventes INNER JOIN DetailVente ON Ventes.NumVente = DetailVente.NumVente "
-                    "LEFT JOIN ProfileQuota ON DetailVente.Profile = ProfileQuota.NoQuota "
-                    "WHERE Ventes.LaDate > ? AND Ventes.LaDate < ? "
-                    "GROUP BY Ventes.TypeMouvement, Ventes.LaDate, Ventes.Utilisateur, Ventes.Nom, Ventes.Prenom, "
+                    " GROUP BY Ventes.TypeMouvement, Ventes.LaDate, Ventes.Utilisateur, Ventes.Nom, Ventes.Prenom, "
                     "DetailVente.Reference, DetailVente.Designation, DetailVente.Quantite, DetailVente.NomFamille, "
                     "DetailVente.NomSite, DetailVente.NomService, ProfileQuota.Profile, DetailVente.CodeFournisseur, "
                     "DetailVente.Societe, DetailVente.PrixAchatUnit, DetailVente.Taille, DetailVente.RefFournisseur, "
@@ -235,28 +167,12 @@ QList<RequeteSql> DialecteSqlite::EtatCA(const QDate& debut, const QDate& fin) c
     };
 }
 
-RequeteSql DialecteSqlite::SelectionQuotaArticleStock(int profil) const
-{
-    return { QStringLiteral(
-                 "SELECT Quota.NoQota, Quota.RefArticle, Quota.Periodicite, Quota.QtePermise, "
-                 "ArticleEnStock.Designation, ArticleEnStock.CodeArticle "
-                 "FROM Quota LEFT JOIN ArticleEnStock ON ArticleEnStock.Reference = Quota.RefArticle "
-                 "WHERE Quota.NoQota = ? ORDER BY Quota.RefArticle"),
-        { profil } };
-}
-
 QVariant DialecteSqlite::insererAvecIdentifiant(QSqlDatabase& db, const QString& table, const QStringList& colonnes,
     const QVariantList& valeurs, const QString& identite, QSqlError& erreur) const
 {
     Q_UNUSED(identite)
-    QStringList noms;
-    for (const QString& colonne : colonnes)
-        noms << entreGuillemets(colonne);
-    const QString sql = QStringLiteral("INSERT INTO ") + entreGuillemets(table) + QStringLiteral(" (")
-        + noms.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-        + QStringList(colonnes.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     QSqlQuery insertion(db);
-    if (!insertion.prepare(sql)) {
+    if (!insertion.prepare(texteInsertion(table, colonnes))) {
         erreur = insertion.lastError();
         return {};
     }
@@ -316,56 +232,41 @@ QString DialecteSqlite::texteTable(const QString& nom) const
     return QString();
 }
 
-QString DialecteSqlite::corpsVue(const QString& nom) const
+QString DialecteSqlite::corpsVueMoteur(const QString& nom) const
 {
     if (nom == QLatin1String("StockGlobal"))
         return CorpsStockGlobal;
-    if (nom == QLatin1String("GrUtilisateur"))
-        return QStringLiteral(" AS SELECT ") + ColonnesUtilisateur;
     if (nom == QLatin1String("AlertStock"))
         return CorpsAlertStock;
     return QString();
 }
 
-QString DialecteSqlite::texteCreationVue(const QString& nom, const QString& corps) const
+QString DialecteSqlite::typeColonne(const QString& type) const
 {
-    return QStringLiteral("CREATE VIEW ") + entreGuillemets(nom) + corps;
-}
-
-QString DialecteSqlite::texteProcedure(const QString& nom) const
-{
-    Q_UNUSED(nom)
+    const QString t = type.toLower();
+    if (t.contains(QLatin1String("char")) || t.contains(QLatin1String("text")))
+        return QStringLiteral("TEXT COLLATE NOCASE");
+    if (t.contains(QLatin1String("int")) || t == QLatin1String("bit"))
+        return QStringLiteral("INTEGER");
+    if (t.contains(QLatin1String("date")) || t.contains(QLatin1String("time")))
+        return QStringLiteral("TEXT");
+    if (t.contains(QLatin1String("money")) || t == QLatin1String("decimal") || t == QLatin1String("numeric")
+        || t == QLatin1String("float") || t == QLatin1String("real"))
+        return QStringLiteral("NUMERIC");
+    if (t == QLatin1String("image") || t.contains(QLatin1String("binary")))
+        return QStringLiteral("BLOB");
     return QString();
 }
 
-QString DialecteSqlite::texteSuppression(TypeObjet type, const QString& nom) const
+QString DialecteSqlite::nomSql(const QString& nom) const
 {
-    switch (type) {
-    case TypeObjet::Table:
-        return QStringLiteral("DROP TABLE ") + entreGuillemets(nom);
-    case TypeObjet::Vue:
-        return QStringLiteral("DROP VIEW ") + entreGuillemets(nom);
-    case TypeObjet::Procedure:
-        break;
-    }
-    return QString();
-}
-
-QString DialecteSqlite::texteAjoutColonne(const QString& table, const QString& colonne, const QString& type,
-    int longueur) const
-{
-    Q_UNUSED(longueur)
-    const QString typeColonne = typeSqlite(type);
-    if (typeColonne.isEmpty())
-        return QString();
-    return QStringLiteral("ALTER TABLE ") + entreGuillemets(table) + QStringLiteral(" ADD COLUMN ")
-        + entreGuillemets(colonne) + QLatin1Char(' ') + typeColonne + QStringLiteral(" NULL");
+    return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QStringList DialecteSqlite::schemaBase() const
 {
     const QString texte = QStringLiteral(" TEXT COLLATE NOCASE");
-    QStringList schema {
+    const QStringList schema {
         QStringLiteral("CREATE TABLE InfoSociete (VD TEXT, StructBadge TEXT, Nom TEXT, Adresse TEXT, "
                        "CodePostal TEXT, Ville TEXT)"),
         QStringLiteral("CREATE TABLE Machines (NoMachine INTEGER PRIMARY KEY, Chargement TEXT COLLATE NOCASE, "
@@ -432,9 +333,7 @@ QStringList DialecteSqlite::schemaBase() const
         TableImageProduit,
         TableCA,
     };
-    for (const char* vue : { "AlertStock", "StockGlobal", "GrUtilisateur" })
-        schema << texteCreationVue(QLatin1String(vue), corpsVue(QLatin1String(vue)));
-    return schema;
+    return schema + vuesDuSchema();
 }
 
 bool DialecteSqlite::sauvegarder(QSqlDatabase& db, const QString& nomBase, const QString& fichier, Horloge& horloge,
