@@ -52,6 +52,14 @@ private:
         return b;
     }
 
+    // The sales of an old database, which kept no names.
+    static void sansNoms(BancDistribution& banc)
+    {
+        banc.sql(QStringLiteral("DROP INDEX IX_Ventes_Nom_Date"));
+        banc.sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Nom"));
+        banc.sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Prenom"));
+    }
+
 private slots:
     // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
     // its station runs on the engine asked for (BancDistribution::pret).
@@ -184,9 +192,7 @@ private slots:
         b->vente(le(11), QStringLiteral("Martin"), QStringLiteral("Claire"), Masque, FamilleMasques, 2);
         b->sql(QStringLiteral("UPDATE Ventes SET Utilisateur = ?"), { b->station.UtilisateurCourant.NoBadge });
         b->vente(le(11), QStringLiteral("Martin"), QStringLiteral("Claire"), Masque, FamilleMasques, 5);
-        b->sql(QStringLiteral("DROP INDEX IX_Ventes_Nom_Date"));
-        b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Nom"));
-        b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Prenom"));
+        sansNoms(*b);
         verifierSomme(*b, 7, 2);
         QVERIFY(!b->journalContient(QStringLiteral("VerifierQuota")));
     }
@@ -208,9 +214,7 @@ private slots:
         b->vente(b->horloge.maintenant().addDays(-1), QStringLiteral("Martin"), QStringLiteral("Claire"), Masque, FamilleMasques);
         if (ancienneBase) {
             b->sql(QStringLiteral("UPDATE Ventes SET Utilisateur = ?"), { b->station.UtilisateurCourant.NoBadge });
-            b->sql(QStringLiteral("DROP INDEX IX_Ventes_Nom_Date"));
-            b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Nom"));
-            b->sql(QStringLiteral("ALTER TABLE Ventes DROP COLUMN Prenom"));
+            sansNoms(*b);
         }
         QCOMPARE(b->distribution->quota().VerifierQuota(Masque, FamilleMasques), int(VerificationQuota::Autorise));
         if (ancienneBase) {
