@@ -298,9 +298,9 @@ public:
     {
         QSqlError erreur;
         const qint64 numero = base->insererAvecIdentifiant(QStringLiteral("Ventes"),
-            { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
-                QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
-            { base->date(quand), QStringLiteral("B9"), nom, prenom, 1, 1 }, QStringLiteral("NumVente"), erreur)
+                                      { QStringLiteral("LaDate"), QStringLiteral("Utilisateur"), QStringLiteral("Nom"), QStringLiteral("Prenom"),
+                                          QStringLiteral("TypeMouvement"), QStringLiteral("Total") },
+                                      { base->date(quand), QStringLiteral("B9"), nom, prenom, 1, 1 }, QStringLiteral("NumVente"), erreur)
                                   .toLongLong();
         sql(QStringLiteral("INSERT INTO DetailVente (NumVente, Reference, Quantite, NoFamille) VALUES (?, ?, ?, ?)"),
             { numero, reference, quantite, famille });

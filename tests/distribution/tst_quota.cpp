@@ -142,9 +142,12 @@ private slots:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("prenomVente");
         QTest::addColumn<int>("somme");
-        QTest::newRow("O'Neil retrouve ses ventes") << "O'Neil" << "Claire" << 1;
-        QTest::newRow("un homonyme partage le quota") << "Martin" << "Claire" << 1;
-        QTest::newRow("un autre prenom ne compte pas") << "Martin" << "Paul" << 0;
+        QTest::newRow("O'Neil retrouve ses ventes") << "O'Neil"
+                                                    << "Claire" << 1;
+        QTest::newRow("un homonyme partage le quota") << "Martin"
+                                                      << "Claire" << 1;
+        QTest::newRow("un autre prenom ne compte pas") << "Martin"
+                                                       << "Paul" << 0;
     }
 
     void lesNomsFontLaPersonne()

@@ -624,10 +624,14 @@ private slots:
     {
         QTest::addColumn<QString>("matricule");
         QTest::addColumn<QString>("erp");
-        QTest::newRow("1234") << "1234" << "00001234";
-        QTest::newRow("0042") << "0042" << "00000042";
-        QTest::newRow("neuf chiffres") << "123456789" << "123456789";
-        QTest::newRow("pas un nombre") << "AB12" << "AB12";
+        QTest::newRow("1234") << "1234"
+                              << "00001234";
+        QTest::newRow("0042") << "0042"
+                              << "00000042";
+        QTest::newRow("neuf chiffres") << "123456789"
+                                       << "123456789";
+        QTest::newRow("pas un nombre") << "AB12"
+                                       << "AB12";
     }
 
     void matriculeSurHuitChiffres()

@@ -42,12 +42,12 @@ private:
 
 // In initTestCase: the engine ready, the program skipped when its server
 // is not installed.
-#define DEMARRER_MOTEUR_ESSAI(moteur)                                                                                  \
-    do {                                                                                                               \
-        QString erreurMoteur;                                                                                          \
-        bool absent = false;                                                                                           \
-        const bool pret = (moteur).demarrer(erreurMoteur, absent);                                                     \
-        if (absent)                                                                                                    \
-            QSKIP(qPrintable(erreurMoteur));                                                                           \
-        QVERIFY2(pret, qPrintable(erreurMoteur));                                                                      \
+#define DEMARRER_MOTEUR_ESSAI(moteur)                              \
+    do {                                                           \
+        QString erreurMoteur;                                      \
+        bool absent = false;                                       \
+        const bool pret = (moteur).demarrer(erreurMoteur, absent); \
+        if (absent)                                                \
+            QSKIP(qPrintable(erreurMoteur));                       \
+        QVERIFY2(pret, qPrintable(erreurMoteur));                  \
     } while (false)

@@ -21,7 +21,11 @@ public:
 
     // Tests trade durability for speed (no fsync, asynchronous commits); a
     // bench measures with the server's own defaults, as a site runs it.
-    enum class Durabilite { Essais, Site };
+    enum class Durabilite
+    {
+        Essais,
+        Site
+    };
 
     // The folder of initdb / pg_ctl / postgres; empty when the server is not installed.
     static QString dossierProgrammes();
@@ -70,10 +74,10 @@ private:
 
 // In a test's initTestCase: `serveur` started, or the program skipped when
 // the server's programs are not installed.
-#define DEMARRER_SERVEUR_POSTGRES(serveur)                                                                             \
-    do {                                                                                                               \
-        if (ServeurPostgres::dossierProgrammes().isEmpty())                                                            \
-            QSKIP("PostgreSQL server programs not installed (package postgresql)");                                    \
-        QString erreurServeur;                                                                                         \
-        QVERIFY2((serveur).demarrer(erreurServeur), qPrintable(erreurServeur));                                        \
+#define DEMARRER_SERVEUR_POSTGRES(serveur)                                          \
+    do {                                                                            \
+        if (ServeurPostgres::dossierProgrammes().isEmpty())                         \
+            QSKIP("PostgreSQL server programs not installed (package postgresql)"); \
+        QString erreurServeur;                                                      \
+        QVERIFY2((serveur).demarrer(erreurServeur), qPrintable(erreurServeur));     \
     } while (false)
