@@ -2,7 +2,7 @@
 
 #include "core/Horloge.h"
 #include "data/Base.h"
-#include "data/TypeObjet.h"
+#include "data/TableALaDemande.h"
 
 #include <QSqlQuery>
 
@@ -30,22 +30,9 @@ PresenceStation::Issue PresenceStation::signaler(Base& base, const QList<int>& m
 
 bool PresenceStation::preparer(Base& base, QSqlError& erreur)
 {
-    if (m_tablePrete)
-        return true;
-    bool existe = false;
-    if (!chercherTable(base, existe, erreur))
-        return false;
-    if (!existe) {
-        const QSqlQuery creation = base.executer(QLatin1String(Creation));
-        // Created by another station in the meantime: found now.
-        QSqlError recherche;
-        if (!creation.isActive() && (!chercherTable(base, existe, recherche) || !existe)) {
-            erreur = creation.lastError();
-            return false;
-        }
-    }
-    m_tablePrete = true;
-    return true;
+    if (!m_tablePrete)
+        m_tablePrete = TableALaDemande::preparer(base, QLatin1String(Table), QLatin1String(Creation), erreur);
+    return m_tablePrete;
 }
 
 // The row is updated, or inserted the first time; of two stations with the
@@ -77,7 +64,7 @@ bool PresenceStation::lire(Base& base, QList<Signal>& signaux, QSqlError& erreur
 {
     signaux.clear();
     bool existe = false;
-    if (!chercherTable(base, existe, erreur))
+    if (!TableALaDemande::existe(base, QLatin1String(Table), existe, erreur))
         return false;
     if (!existe)
         return true;
@@ -90,18 +77,5 @@ bool PresenceStation::lire(Base& base, QList<Signal>& signaux, QSqlError& erreur
     while (q.next())
         signaux.append({ q.value(0).toInt(), QDateTime::fromString(q.value(1).toString(), QLatin1String(FormatDate)),
             q.value(2).toInt() != 0, q.value(3).toString() });
-    return true;
-}
-
-bool PresenceStation::chercherTable(Base& base, bool& existe, QSqlError& erreur)
-{
-    QSqlQuery liste = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
-    if (!liste.isActive()) {
-        erreur = liste.lastError();
-        return false;
-    }
-    existe = false;
-    while (!existe && liste.next())
-        existe = liste.value(0).toString().compare(QLatin1String(Table), Qt::CaseInsensitive) == 0;
     return true;
 }

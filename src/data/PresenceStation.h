@@ -54,7 +54,6 @@ public:
 private:
     bool preparer(Base& base, QSqlError& erreur);
     bool ecrire(Base& base, int machine, bool enService, QSqlError& erreur) const;
-    static bool chercherTable(Base& base, bool& existe, QSqlError& erreur);
 
     Horloge& m_horloge;
     const QString m_poste;

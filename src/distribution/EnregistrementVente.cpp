@@ -4,6 +4,7 @@
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "data/Base.h"
+#include "data/TableALaDemande.h"
 #include "data/Transaction.h"
 #include "integration/ConnexionErp.h"
 #include "distribution/ExportIDoc.h"
@@ -394,30 +395,12 @@ bool EnregistrementVente::tableLivraisons(Base& base)
 {
     if (m_tableVerifiee)
         return true;
-    bool existe = false;
-    if (!chercherTableLivraisons(base, existe))
+    QSqlError erreur;
+    if (!TableALaDemande::preparer(base, TableLivraisons, CreationTableLivraisons, erreur)) {
+        journaliser(m_station, ContexteVente, erreur);
         return false;
-    if (!existe) {
-        const QSqlQuery creation = base.executer(CreationTableLivraisons);
-        if (!creation.isActive() && (!chercherTableLivraisons(base, existe) || !existe)) {
-            journaliser(m_station, ContexteVente, creation.lastError());
-            return false;
-        }
     }
     m_tableVerifiee = true;
-    return true;
-}
-
-bool EnregistrementVente::chercherTableLivraisons(Base& base, bool& existe) const
-{
-    QSqlQuery liste = base.executer(base.dialecte().listeObjets(TypeObjet::Table));
-    if (!liste.isActive()) {
-        journaliser(m_station, ContexteVente, liste.lastError());
-        return false;
-    }
-    existe = false;
-    while (!existe && liste.next())
-        existe = liste.value(0).toString().compare(TableLivraisons, Qt::CaseInsensitive) == 0;
     return true;
 }
 

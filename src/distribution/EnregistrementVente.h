@@ -138,7 +138,6 @@ private:
     Retour rendreEmplacement(const JournalLivraisons::Livraison& livraison);
     std::unique_ptr<Base> connexionVente();
     bool tableLivraisons(Base& base);
-    bool chercherTableLivraisons(Base& base, bool& existe) const;
     bool lireTrace(Base& base, const QString& id, Trace& trace) const;
     int quantite(Base& base, qint64 reference) const;
     bool ecrireVente(Base& base, const JournalLivraisons::Livraison& livraison, Trace trace, int qte,

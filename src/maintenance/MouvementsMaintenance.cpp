@@ -3,6 +3,7 @@
 #include "core/Horloge.h"
 #include "core/Station.h"
 #include "data/Base.h"
+#include "data/TableALaDemande.h"
 
 #include <QSqlQuery>
 
@@ -32,31 +33,7 @@ MouvementsMaintenance::MouvementsMaintenance(const Station& station, Base& base,
 
 bool MouvementsMaintenance::preparer(QSqlError& erreur)
 {
-    bool existe = false;
-    if (!chercherTable(existe, erreur))
-        return false;
-    if (existe)
-        return true;
-    const QSqlQuery creation = m_base.executer(QLatin1String(Creation));
-    if (creation.isActive())
-        return true;
-    // Created by another station in the meantime: found now.
-    erreur = creation.lastError();
-    QSqlError recherche;
-    return chercherTable(existe, recherche) && existe;
-}
-
-bool MouvementsMaintenance::chercherTable(bool& existe, QSqlError& erreur) const
-{
-    QSqlQuery liste = m_base.executer(m_base.dialecte().listeObjets(TypeObjet::Table));
-    if (!liste.isActive()) {
-        erreur = liste.lastError();
-        return false;
-    }
-    existe = false;
-    while (!existe && liste.next())
-        existe = liste.value(0).toString().compare(QLatin1String(Table), Qt::CaseInsensitive) == 0;
-    return true;
+    return TableALaDemande::preparer(m_base, QLatin1String(Table), QLatin1String(Creation), erreur);
 }
 
 bool MouvementsMaintenance::enregistrer(const Mouvement& mouvement, QSqlError& erreur)

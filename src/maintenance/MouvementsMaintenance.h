@@ -54,8 +54,6 @@ public:
     bool enregistrer(const Mouvement& mouvement, QSqlError& erreur);
 
 private:
-    bool chercherTable(bool& existe, QSqlError& erreur) const;
-
     const Station& m_station;
     Base& m_base;
     QString m_operation;
