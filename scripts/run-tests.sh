@@ -9,6 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# The tree's C++ files as .clang-format writes them.
+bash scripts/verifier-format.sh
+
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
