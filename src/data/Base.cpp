@@ -51,7 +51,8 @@ QString optionsOdbc(const Base::Delais& delais)
 int lireSecondes(const Station& station, const QString& cle, int defaut)
 {
     const QString texte = FnVeradav::LireIniString(FnVeradav::CheminExistant(station.cheminIni()),
-        QStringLiteral("Base de donn\u00e9e"), cle, QString(), &station.journal()).trimmed();
+        QStringLiteral("Base de donn\u00e9e"), cle, QString(), &station.journal())
+                              .trimmed();
     bool nombre = false;
     const int valeur = texte.toInt(&nombre);
     if (texte.isEmpty())
@@ -108,7 +109,8 @@ ServeurBase serveurPostgres(const Station& station)
     const LecteurParametres::CompteBase compte = LecteurParametres::compteBase(p);
     // Read as text: a port goes beyond the settings' 16-bit integers.
     const QString texte = FnVeradav::LireIniString(FnVeradav::CheminExistant(station.cheminIni()),
-        QStringLiteral("Base de donn\u00e9e"), QStringLiteral("Port"), QString(), &station.journal()).trimmed();
+        QStringLiteral("Base de donn\u00e9e"), QStringLiteral("Port"), QString(), &station.journal())
+                              .trimmed();
     bool nombre = false;
     int port = texte.toInt(&nombre);
     if (!nombre || port <= 0 || port > 65535) {
@@ -224,7 +226,7 @@ bool Base::peutResservir()
     return !m_enTransaction || annulerTransaction();
 }
 
-template <typename Appel>
+template<typename Appel>
 auto Base::sousDelai(Appel appel) const
 {
     const ChienDeGarde::Surveillance garde(m_dialecte->prise(connexion()), m_delaiRequeteMs, m_lien.get());

@@ -165,7 +165,7 @@ private:
     // Whether the connection may wait in the reserve for another user.
     bool peutResservir();
     // Runs a call to the server under the watchdog's deadline.
-    template <typename Appel>
+    template<typename Appel>
     auto sousDelai(Appel appel) const;
     // The error of a call refused because the link is cut.
     static QSqlError erreurLienCoupe();

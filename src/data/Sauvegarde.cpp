@@ -64,7 +64,7 @@ QByteArray lireFichier(const QString& chemin)
 QString joindre(const QString& dossier, const QString& nom)
 {
     const QChar separateur = dossier.contains(QLatin1Char('\\')) && !dossier.contains(QLatin1Char('/')) ? QLatin1Char('\\')
-                                                                                                   : QLatin1Char('/');
+                                                                                                        : QLatin1Char('/');
     QString chemin = dossier;
     if (!chemin.endsWith(separateur))
         chemin += separateur;

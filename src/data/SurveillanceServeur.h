@@ -42,7 +42,6 @@ signals:
     void etat(bool repond);
 
 private:
-
     void veiller(const QString& nomConnexion);
     bool sonder(const QString& nomConnexion) const;
     // Waits for the next probe; false once stopping.

@@ -37,11 +37,16 @@ public:
     static QString nom(Tache tache)
     {
         switch (tache) {
-        case Tache::VerifierAlertStock: return QStringLiteral("VerifierAlertStock");
-        case Tache::TransfertSAPValdorian: return QStringLiteral("TransfertSAPValdorian");
-        case Tache::ImportSalarieSAP: return QStringLiteral("ImportSalarieSAP");
-        case Tache::ExportConsommationMeridiane: return QStringLiteral("ExportConsommationMeridiane");
-        case Tache::ImportSalarieMeridiane: return QStringLiteral("ImportSalarieMeridiane");
+        case Tache::VerifierAlertStock:
+            return QStringLiteral("VerifierAlertStock");
+        case Tache::TransfertSAPValdorian:
+            return QStringLiteral("TransfertSAPValdorian");
+        case Tache::ImportSalarieSAP:
+            return QStringLiteral("ImportSalarieSAP");
+        case Tache::ExportConsommationMeridiane:
+            return QStringLiteral("ExportConsommationMeridiane");
+        case Tache::ImportSalarieMeridiane:
+            return QStringLiteral("ImportSalarieMeridiane");
         }
         return {};
     }

@@ -59,7 +59,6 @@ private slots:
         r = dialecte.SelectionQuotaArticleStock(83);
         QCOMPARE(r.sql, QStringLiteral("EXEC SelectionQuotaArticleStock ?"));
         QCOMPARE(r.valeurs, QVariantList { 83 });
-
     }
 
     // Old databases: the procedures take the badge in place of the names.

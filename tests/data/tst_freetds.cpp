@@ -89,12 +89,24 @@ private slots:
         QTest::addColumn<QString>("utilisateur");
         QTest::addColumn<QString>("motDePasse");
         QTest::addColumn<QString>("nom");
-        QTest::newRow("simple") << "station" << "secret" << "EPI";
-        QTest::newRow("attribut ajoute") << "station" << "x;database=master" << "EPI";
-        QTest::newRow("accolade fermante") << "sta}tion" << "se}cret" << "EPI";
-        QTest::newRow("accolade ouvrante en tete") << "station" << "{secret" << "EPI";
-        QTest::newRow("blancs autour") << "station" << " secret " << "EPI";
-        QTest::newRow("base entre accolades") << "station" << "secret" << "EPI;uid=sa";
+        QTest::newRow("simple") << "station"
+                                << "secret"
+                                << "EPI";
+        QTest::newRow("attribut ajoute") << "station"
+                                         << "x;database=master"
+                                         << "EPI";
+        QTest::newRow("accolade fermante") << "sta}tion"
+                                           << "se}cret"
+                                           << "EPI";
+        QTest::newRow("accolade ouvrante en tete") << "station"
+                                                   << "{secret"
+                                                   << "EPI";
+        QTest::newRow("blancs autour") << "station"
+                                       << " secret "
+                                       << "EPI";
+        QTest::newRow("base entre accolades") << "station"
+                                              << "secret"
+                                              << "EPI;uid=sa";
     }
 
     void compteAtteintLeServeurTelQuel()

@@ -38,10 +38,17 @@ public:
         const QString nom = courts.value(tache);
         appels << nom;
         switch (issues.value(nom, Issue::Reussie)) {
-        case Issue::Reussie: fin(true, {}); break;
-        case Issue::Echouee: fin(false, QStringLiteral("serveur FTP muet")); break;
-        case Issue::BadAlloc: throw std::bad_alloc();
-        case Issue::EnCours: enAttente = fin; break;
+        case Issue::Reussie:
+            fin(true, {});
+            break;
+        case Issue::Echouee:
+            fin(false, QStringLiteral("serveur FTP muet"));
+            break;
+        case Issue::BadAlloc:
+            throw std::bad_alloc();
+        case Issue::EnCours:
+            enAttente = fin;
+            break;
         }
     }
 
@@ -520,9 +527,12 @@ private slots:
         QTest::addColumn<QString>("dossierServeur");
         QTest::addColumn<QString>("fichierServeur");
         QTest::addColumn<bool>("partageVisible");
-        QTest::newRow("serveur windows") << "D:\\Sauvegardes" << "D:\\Sauvegardes\\SauvegardeEPI.dat" << true;
-        QTest::newRow("serveur linux") << "/var/opt/mssql/backup/" << "/var/opt/mssql/backup/SauvegardeEPI.dat" << true;
-        QTest::newRow("partage introuvable") << "D:\\Sauvegardes" << "D:\\Sauvegardes\\SauvegardeEPI.dat" << false;
+        QTest::newRow("serveur windows") << "D:\\Sauvegardes"
+                                         << "D:\\Sauvegardes\\SauvegardeEPI.dat" << true;
+        QTest::newRow("serveur linux") << "/var/opt/mssql/backup/"
+                                       << "/var/opt/mssql/backup/SauvegardeEPI.dat" << true;
+        QTest::newRow("partage introuvable") << "D:\\Sauvegardes"
+                                             << "D:\\Sauvegardes\\SauvegardeEPI.dat" << false;
     }
 
     void sauvegardeEcriteParLeServeur()

@@ -197,10 +197,7 @@ private:
                     ++reservations;
             }
             const bool charge = !banc.referenceEmplacement(1, empl).isNull();
-            const QByteArray quoi = QStringLiteral("slot %1: %2 sale(s), %3 owed, %4 taken, %5").arg(empl).arg(ventes).arg(dues)
-                                        .arg(reservations)
-                                        .arg(charge ? QStringLiteral("loaded") : QStringLiteral("empty"))
-                                        .toLatin1();
+            const QByteArray quoi = QStringLiteral("slot %1: %2 sale(s), %3 owed, %4 taken, %5").arg(empl).arg(ventes).arg(dues).arg(reservations).arg(charge ? QStringLiteral("loaded") : QStringLiteral("empty")).toLatin1();
             if (partis.contains(empl)) {
                 QVERIFY2(ventes + dues == 1, quoi.constData());
                 QVERIFY2(!charge || dues == 1, quoi.constData());

@@ -175,8 +175,10 @@ private slots:
     {
         QTest::addColumn<QString>("preparation");
         QTest::addColumn<QString>("journal");
-        QTest::newRow("table absente") << "DROP TABLE ModuleExtention" << "ModuleExtention";
-        QTest::newRow("deux lignes") << "INSERT INTO ModuleExtention (Machine) VALUES (NULL), (NULL)" << "2 lignes";
+        QTest::newRow("table absente") << "DROP TABLE ModuleExtention"
+                                       << "ModuleExtention";
+        QTest::newRow("deux lignes") << "INSERT INTO ModuleExtention (Machine) VALUES (NULL), (NULL)"
+                                     << "2 lignes";
     }
 
     void boiteInutilisable()

@@ -345,9 +345,12 @@ private slots:
     {
         QTest::addColumn<QString>("fichier");
         QTest::addColumn<QString>("nom");
-        QTest::newRow("extension in capitals") << "Gant.JPG" << "Gant";
-        QTest::newRow("name in another case") << "GANT.jpg" << "gant";
-        QTest::newRow("mixed") << "gAnT.JpG" << "Gant";
+        QTest::newRow("extension in capitals") << "Gant.JPG"
+                                               << "Gant";
+        QTest::newRow("name in another case") << "GANT.jpg"
+                                              << "gant";
+        QTest::newRow("mixed") << "gAnT.JpG"
+                               << "Gant";
     }
     void casseDuNomDeFichier()
     {

@@ -120,10 +120,14 @@ private slots:
         QTest::addColumn<bool>("vider");
         QTest::addColumn<QString>("ligne1");
         QTest::addColumn<QString>("ligne2");
-        QTest::newRow("code inconnu") << QStringList { "4", "2" } << "" << false << "CODE INCONNU !" << "";
-        QTest::newRow("article epuise") << QStringList { "0", "7" } << "" << true << "ARTICLE EN RUPTURE" << "";
-        QTest::newRow("automate en panne") << QStringList { "0", "7" } << "[Echecs]\nSortieArticle=3\n" << false
-                                           << "PROBLEME A LA       " << "DISTRIBUTION !";
+        QTest::newRow("code inconnu") << QStringList { "4", "2" } << "" << false << "CODE INCONNU !"
+                                      << "";
+        QTest::newRow("article epuise") << QStringList { "0", "7" } << "" << true << "ARTICLE EN RUPTURE"
+                                        << "";
+        QTest::newRow("automate en panne") << QStringList { "0", "7" } << "[Echecs]\nSortieArticle=3\n"
+                                           << false
+                                           << "PROBLEME A LA       "
+                                           << "DISTRIBUTION !";
     }
 
     void messagesDuRefus()

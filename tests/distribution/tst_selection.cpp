@@ -216,8 +216,10 @@ private slots:
         QTest::addColumn<bool>("charge");
         QTest::addColumn<QString>("ligne1");
         QTest::addColumn<QString>("ligne2");
-        QTest::newRow("article en rupture") << true << false << "ARTICLE EN RUPTURE" << "";
-        QTest::newRow("rien au planogramme") << false << true << "PAS D'ARTICLES      " << "PROBLEME A LA       ";
+        QTest::newRow("article en rupture") << true << false << "ARTICLE EN RUPTURE"
+                                            << "";
+        QTest::newRow("rien au planogramme") << false << true << "PAS D'ARTICLES      "
+                                             << "PROBLEME A LA       ";
     }
 
     void messagesDeRefus()
@@ -248,8 +250,10 @@ private slots:
     {
         QTest::addColumn<QString>("designation");
         QTest::addColumn<QString>("ligne");
-        QTest::newRow("25 caracteres coupes a 20") << "Chaussures securite S3 42" << "Chaussures securite ";
-        QTest::newRow("5 caracteres completes a 20") << "Gants" << "Gants               ";
+        QTest::newRow("25 caracteres coupes a 20") << "Chaussures securite S3 42"
+                                                   << "Chaussures securite ";
+        QTest::newRow("5 caracteres completes a 20") << "Gants"
+                                                     << "Gants               ";
     }
 
     void designationSurUneLigne()

@@ -107,15 +107,28 @@ private slots:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("dernierAppel");
         // The line names what failed: a drive that answered 0 is no grafcet error.
-        QTest::newRow("trappe restee fermee: NON") << "[Trappe]\nOuverture=NON\n" << "" << ""
-                                                   << "la trappe ne s'est pas ouverte" << "SortieArticle(1,5,1)";
+        QTest::newRow("trappe restee fermee: NON") << "[Trappe]\nOuverture=NON\n"
+                                                   << ""
+                                                   << ""
+                                                   << "la trappe ne s'est pas ouverte"
+                                                   << "SortieArticle(1,5,1)";
         QTest::newRow("init moteur")
-            << "[Echecs]\nInitMoteur=5\n" << "PiloterAutomate" << "Erreur grafcet init moteur: 5" << "Erreur grafcet: 5" << "raz_tpv(1)";
+            << "[Echecs]\nInitMoteur=5\n"
+            << "PiloterAutomate"
+            << "Erreur grafcet init moteur: 5"
+            << "Erreur grafcet: 5"
+            << "raz_tpv(1)";
         QTest::newRow("positionnement")
-            << "[Echecs]\nMiseEnPlaceTambour=7\n" << "PiloterAutomate" << "Erreur grafcet posit tambour: 7" << "Erreur grafcet: 7"
+            << "[Echecs]\nMiseEnPlaceTambour=7\n"
+            << "PiloterAutomate"
+            << "Erreur grafcet posit tambour: 7"
+            << "Erreur grafcet: 7"
             << "MiseEnPlaceTambour(1,5,1)";
         QTest::newRow("ouverture")
-            << "[Echecs]\nSortieArticle=9\n" << "PiloterAutomate" << "Erreur grafcet ouv porte: 9" << "Erreur grafcet: 9"
+            << "[Echecs]\nSortieArticle=9\n"
+            << "PiloterAutomate"
+            << "Erreur grafcet ouv porte: 9"
+            << "Erreur grafcet: 9"
             << "SortieArticle(1,5,1)";
     }
 

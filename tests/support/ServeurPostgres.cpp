@@ -73,8 +73,7 @@ bool ServeurPostgres::lancer(const QString& programme, const QStringList& argume
     processus.setProcessChannelMode(QProcess::MergedChannels);
     const QString chemin = m_programmes + QLatin1Char('/') + programme;
     if (estRoot())
-        processus.start(QStringLiteral("runuser"), QStringList { QStringLiteral("-u"), QLatin1String(CompteSansDroits),
-                                                        QStringLiteral("--"), chemin } + arguments);
+        processus.start(QStringLiteral("runuser"), QStringList { QStringLiteral("-u"), QLatin1String(CompteSansDroits), QStringLiteral("--"), chemin } + arguments);
     else
         processus.start(chemin, arguments);
     if (!processus.waitForFinished(60000) || processus.exitStatus() != QProcess::NormalExit || processus.exitCode() != 0) {

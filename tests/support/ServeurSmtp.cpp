@@ -37,8 +37,8 @@ ServeurSmtp::ServeurSmtp(const Options& options)
     QStringList arguments { QStringLiteral(VOVIZUDE_SUPPORT_DIR "/serveur_smtp.py"), QStringLiteral("--sortie"),
         m_dossier.path(), QStringLiteral("--mode") };
     arguments << (options.mode == Mode::Clair ? QStringLiteral("clair")
-                                              : options.mode == Mode::StartTls ? QStringLiteral("starttls")
-                                                                               : QStringLiteral("tls"));
+            : options.mode == Mode::StartTls  ? QStringLiteral("starttls")
+                                              : QStringLiteral("tls"));
     if (options.mode != Mode::Clair)
         arguments << QStringLiteral("--certificat") << certificat() << QStringLiteral("--cle")
                   << m_dossier.filePath(QStringLiteral("cle.pem"));

@@ -13,7 +13,12 @@
 class ServeurSmtp
 {
 public:
-    enum class Mode { Clair, StartTls, Tls };
+    enum class Mode
+    {
+        Clair,
+        StartTls,
+        Tls
+    };
 
     struct Options
     {

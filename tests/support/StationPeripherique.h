@@ -18,7 +18,7 @@ public:
     template<typename... Arguments>
     explicit StationPeripherique(const QString& peripherique, const QString& autresReglages = {}, Arguments&&... horloge)
         : dossier(autresReglages + QStringLiteral("[Machine]\nLangue=FR\n[PortCom]\nPortLecteurBadge=1\nCOM1=") + peripherique
-              + QLatin1Char('\n'))
+            + QLatin1Char('\n'))
         , horloge(std::forward<Arguments>(horloge)...)
         , station(dossier.dossier(), this->horloge, afficheur)
     {

@@ -40,7 +40,6 @@ const QString ProcedureSelectionQuotaConsoParFamille = QStringLiteral(R"SQL(CREA
 
 const QString ProcedureEtatCA = QStringLiteral(R"SQL(CREATE PROCEDURE EtatCA @DateDebut AS char(20), @DateFin AS char(20) AS BEGIN DELETE  FROM CA END BEGIN INSERT INTO CA  SELECT     DATENAME(month, dbo.Ventes.LaDate) AS NomMois, dbo.Ventes.TypeMouvement, dbo.Ventes.LaDate, dbo.Ventes.Utilisateur, dbo.Ventes.Nom,   dbo.Ventes.Prenom, dbo.DetailVente.Reference, dbo.DetailVente.Designation, dbo.DetailVente.Quantite, dbo.DetailVente.NomFamille,   dbo.DetailVente.NomSite, dbo.DetailVente.NomService, dbo.ProfileQuota.Profile, dbo.DetailVente.CodeFournisseur, dbo.DetailVente.Societe,   dbo.DetailVente.PrixAchatUnit , dbo.DetailVente.Taille, dbo.DetailVente.RefFournisseur, dbo.Ventes.NumVente, dbo.DetailVente.NoMachine   FROM         dbo.Ventes INNER JOIN   dbo.DetailVente ON dbo.Ventes.NumVente = dbo.DetailVente.NumVente LEFT OUTER JOIN   dbo.ProfileQuota ON dbo.DetailVente.Profile = dbo.ProfileQuota.NoQuota  GROUP BY dbo.Ventes.TypeMouvement, dbo.Ventes.LaDate, dbo.Ventes.Utilisateur, dbo.Ventes.Nom, dbo.Ventes.Prenom, dbo.DetailVente.Reference,   dbo.DetailVente.Designation, dbo.DetailVente.Quantite, dbo.DetailVente.NomFamille, dbo.DetailVente.NomSite, dbo.DetailVente.NomService,   dbo.ProfileQuota.Profile, dbo.DetailVente.CodeFournisseur, dbo.DetailVente.Societe, dbo.DetailVente.PrixAchatUnit, dbo.DetailVente.Taille,   dbo.DetailVente.RefFournisseur, dbo.Ventes.NumVente, dbo.DetailVente.NoMachine   HAVING      ( Ventes.LaDate > CONVERT(DATETIME, @DateDebut, 103)) AND ( Ventes.LaDate < CONVERT(DATETIME, @DateFin, 103))  END)SQL");
 
-
 const QString CorpsAlertStock = QStringLiteral(
     " AS SELECT dbo.ArticleEnStock.Reference, dbo.ArticleEnStock.CodeArticle, dbo.ArticleEnStock.Designation, "
     "dbo.ArticleEnStock.RefFournisseur, dbo.ArticleEnStock.QteEnStock, COUNT(dbo.EmplacementsMachine1.Reference) AS QteEnMachine, "
@@ -429,7 +428,7 @@ bool DialecteSqlServer::sauvegarder(QSqlDatabase& db, const QString& nomBase, co
     bool ok = requete.exec();
     // BACKUP reports its progress as results and may fail after the first
     // one: every result is read, so that a late error is not lost.
-    while (ok && requete.nextResult()) { }
+    while (ok && requete.nextResult()) {}
     if (ok && !requete.lastError().isValid())
         return true;
     erreur = requete.lastError().text();
