@@ -69,7 +69,10 @@ class Visite:
         """Clicks the button and waits for the page the form leads to."""
         page = self.pilote.find_element(By.TAG_NAME, 'html')
         self.pilote.find_element(By.XPATH, '//button[normalize-space()="%s"]' % bouton).click()
-        WebDriverWait(self.pilote, 30).until(expected_conditions.staleness_of(page))
+        # While the next page loads, the driver may answer that it cannot tell
+        # yet (a frame detached, a loading status unknown): asked again.
+        WebDriverWait(self.pilote, 30, ignored_exceptions=[WebDriverException]).until(
+            expected_conditions.staleness_of(page))
 
     def verifier_texte(self, texte):
         corps = self.pilote.find_element(By.TAG_NAME, 'body').text
