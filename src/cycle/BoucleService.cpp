@@ -191,10 +191,8 @@ void BoucleService::signalerPresence(bool enService)
         return;
     QSqlError erreur;
     // The station drives cabinets NumeroMachine to NumeroMachine + NbMachine - 1.
-    QList<int> machines;
-    for (int i = 0; i < std::max(m_station.parametres.NbMachine, 1); ++i)
-        machines.append(m_station.parametres.NumeroMachine + i);
-    const PresenceStation::Issue issue = m_presence.signaler(*base, machines, enService, erreur);
+    const PresenceStation::Issue issue = m_presence.signaler(*base, m_station.parametres.NumeroMachine,
+        std::max(m_station.parametres.NbMachine, 1), enService, erreur);
     if (issue == PresenceStation::Issue::PasEncore)
         return;
     const bool ecrite = issue == PresenceStation::Issue::Ecrite;

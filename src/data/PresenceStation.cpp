@@ -12,7 +12,7 @@ PresenceStation::PresenceStation(Horloge& horloge, const QString& poste)
 {
 }
 
-PresenceStation::Issue PresenceStation::signaler(Base& base, const QList<int>& machines, bool enService, QSqlError& erreur)
+PresenceStation::Issue PresenceStation::signaler(Base& base, int premiere, int nombre, bool enService, QSqlError& erreur)
 {
     const QDateTime maintenant = m_horloge.maintenant();
     // A clock set back counts as a minute gone: the row follows the clock.
@@ -21,7 +21,7 @@ PresenceStation::Issue PresenceStation::signaler(Base& base, const QList<int>& m
     m_dernierEssai = maintenant;
     if (!preparer(base, erreur))
         return Issue::Refusee;
-    for (const int machine : machines) {
+    for (int machine = premiere; machine < premiere + nombre; ++machine) {
         if (!ecrire(base, machine, enService, erreur))
             return Issue::Refusee;
     }

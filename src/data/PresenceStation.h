@@ -42,10 +42,10 @@ public:
 
     PresenceStation(Horloge& horloge, const QString& poste);
 
-    // Writes the rows of the cabinets `machines` (those the station drives)
-    // unless a write was tried in the last minute: a database out of reach
-    // costs one try a minute, not one per call.
-    Issue signaler(Base& base, const QList<int>& machines, bool enService, QSqlError& erreur);
+    // Writes the rows of the `nombre` cabinets from `premiere` on (those the
+    // station drives) unless a write was tried in the last minute: a
+    // database out of reach costs one try a minute, not one per call.
+    Issue signaler(Base& base, int premiere, int nombre, bool enService, QSqlError& erreur);
 
     // Every station's row, by cabinet number; empty when no station ever
     // wrote one. False with `erreur` set when the engine refuses.

@@ -627,7 +627,7 @@ private slots:
             HorlogeVirtuelle station(m_horloge->maintenant().addSecs(-ecritIlYA));
             PresenceStation presence(station, QStringLiteral("poste-1"));
             QSqlError erreur;
-            QCOMPARE(presence.signaler(*m_base, { 1 }, enService, erreur), PresenceStation::Issue::Ecrite);
+            QCOMPARE(presence.signaler(*m_base, 1, 1, enService, erreur), PresenceStation::Issue::Ecrite);
         }
         auto c = client();
         QCOMPARE(c->connecter(QStringLiteral("lecteur"), MotDePasseAutres), 303);
