@@ -188,7 +188,7 @@ public:
         p.TypeMachine.fill(1);
         station.ProfilIllimite = 83;
         station.MachineEnPanne = false;
-        base = ouvrirBase();
+        base = MoteurEssai::basePourStation(station, QStringLiteral("test"));
         station.setBase(base.get());
 
         const QString bin = qEnvironmentVariable("VOVIZUDE_BIN");
@@ -213,18 +213,6 @@ public:
         u.OrdreM = 0;
     }
 
-    std::unique_ptr<Base> ouvrirBase()
-    {
-        MoteurEssai* moteur = MoteurEssai::courant();
-        if (!moteur || !moteur->surServeur())
-            return Base::ouvrir(station, QStringLiteral("test"));
-        QString erreur;
-        std::unique_ptr<Base> surServeur = moteur->nouvelleBase(erreur);
-        if (!erreur.isEmpty())
-            qWarning().noquote() << erreur;
-        return surServeur;
-    }
-
     // Runs the station on another database (a server's) from now on.
     void utiliserBase(std::unique_ptr<Base> autre)
     {
@@ -236,8 +224,7 @@ public:
     // Ready, on the engine the test program was asked to run on.
     bool pret() const
     {
-        return dossier.estValide() && base && base->estOuverte() && base->dialecte().nom() == MoteurEssai::demande()
-            && automateReel->estComplet();
+        return dossier.estValide() && MoteurEssai::surMoteurDemande(base.get()) && automateReel->estComplet();
     }
 
     // Runs a statement and fails the test when it does not run.

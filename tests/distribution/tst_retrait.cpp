@@ -66,10 +66,20 @@ class TestRetrait : public QObject
 {
     Q_OBJECT
 
+private:
+    MoteurEssai m_moteur;
+
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     void duBadgeALaVente()
     {
         Retrait r;
+        QVERIFY(r.s.pret());
         r.badgeEtCode({ QStringLiteral("0"), QStringLiteral("7") });
 
         QVERIFY(r.s.ecran.aAffiche(QStringLiteral("Gants nitrile       "), QStringLiteral(" Distrib en cours...")));
@@ -88,6 +98,7 @@ private slots:
     void leMemeBadgeRouvreSansRienEnregistrer()
     {
         Retrait r;
+        QVERIFY(r.s.pret());
         r.badgeEtCode({ QStringLiteral("0"), QStringLiteral("7") });
         QCOMPARE(r.ventes(), 1);
         r.s.horloge.programmer(1000, [&] { r.s.lecteur.trames.enqueue(Trame); });
@@ -102,6 +113,7 @@ private slots:
     void laTroisiemePaireDeLaSemaineEstRefusee()
     {
         Retrait r;
+        QVERIFY(r.s.pret());
         r.s.executer(QStringLiteral("UPDATE Utilisateurs SET Quota = 5"));
         r.s.executer(QStringLiteral("INSERT INTO Quota (NoQota, RefArticle, Periodicite, QtePermise) VALUES (5, 20, 7, 2)"));
         for (int fois = 0; fois < 3; ++fois) {
@@ -138,6 +150,7 @@ private slots:
         QFETCH(QString, ligne1);
         QFETCH(QString, ligne2);
         Retrait r;
+        QVERIFY(r.s.pret());
         if (!simulateur.isEmpty())
             r.s.dossier.ecrireTexte(QStringLiteral("simulateur.ini"), simulateur);
         if (vider)

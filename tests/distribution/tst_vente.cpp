@@ -369,15 +369,10 @@ private slots:
         QVERIFY(banc.pret());
         preparer(banc);
         banc.article(71, 8, QStringLiteral("Lunettes"));
-        const bool sqlite = banc.base->dialecte().nom() == QLatin1String("SQLITE");
-        if (sqlite) {
-            banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT ON DetailVente WHEN NEW.Reference = 71 "
-                                    "BEGIN SELECT RAISE(ABORT, 'ligne refusee'); END"));
-        } else {
-            banc.sql(QStringLiteral("CREATE FUNCTION refus() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                    "IF NEW.Reference = 71 THEN RAISE EXCEPTION 'ligne refusee'; END IF; RETURN NEW; END $$"));
-            banc.sql(QStringLiteral("CREATE TRIGGER refus BEFORE INSERT ON DetailVente FOR EACH ROW EXECUTE FUNCTION refus()"));
-        }
+        for (const QString& texte : MoteurEssai::declencheurEnEchec(*banc.base, QStringLiteral("refus"),
+                 QStringLiteral("BEFORE INSERT"), QStringLiteral("DetailVente"), QStringLiteral("NEW.Reference = 71"),
+                 QStringLiteral("ligne refusee")))
+            QVERIFY(banc.sql(texte).isActive());
         QString refusee;
         {
             EnregistrementVente morte(banc.station);
@@ -417,7 +412,7 @@ private slots:
                 .arg(refusee)));
 
         // Set aside: not tried at every replay any more.
-        banc.sql(sqlite ? QStringLiteral("DROP TRIGGER refus") : QStringLiteral("DROP TRIGGER refus ON DetailVente"));
+        banc.sql(MoteurEssai::suppressionDeclencheur(*banc.base, QStringLiteral("refus"), QStringLiteral("DetailVente")));
         banc.horloge.avancer(EnregistrementVente::IntervalleRejeuSecondes * 1000);
         banc.distribution->rejouerVentes();
         QCOMPARE(banc.compter(QStringLiteral("DetailVente WHERE Reference = 71")), 0);

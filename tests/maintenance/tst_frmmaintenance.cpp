@@ -63,8 +63,12 @@ public:
     QStringList mouvements() const
     {
         QStringList lignes;
+        // The table has no key: rows come in the order they were written,
+        // which each engine keeps in its row address.
+        const QString ordre = base->dialecte().nom() == QLatin1String("SQLITE") ? QStringLiteral("rowid") : QStringLiteral("ctid");
         QSqlQuery q = base->executer(QStringLiteral("SELECT Operation, Badge, NoMachine, TypeUnite, Unite, Reference, Charges, Vides "
-                                                    "FROM MouvementMaintenance ORDER BY rowid"));
+                                                    "FROM MouvementMaintenance ORDER BY ")
+            + ordre);
         while (q.next()) {
             QStringList champs;
             for (int i = 0; i < 8; ++i)
@@ -109,13 +113,23 @@ class TestFrmMaintenance : public QObject
 {
     Q_OBJECT
 
+private:
+    MoteurEssai m_moteur;
+
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     // The panel shows the cabinet's columns; a column shows its floors,
     // loaded ones dark with their number, empty ones light and "vide".
     // A press only marks a floor: nothing is written before "Valider".
     void colonnesEtagesEtMarques()
     {
         Fenetre e;
+        QVERIFY(e.pret());
         e.charger(1, Fenetre::empl(1), 1001);
         e.charger(1, Fenetre::empl(3), 1001);
         e.jouer([&](FrmMaintenance& f) {
@@ -212,6 +226,7 @@ private slots:
         QFETCH(QList<int>, stocks);
         QFETCH(QString, message);
         Fenetre e(chargement);
+        QVERIFY(e.pret());
         for (int i = 0; i + 1 < plan.size(); i += 2)
             e.plan(1, plan.at(i), plan.at(i + 1));
         for (int etage = 1; etage <= avant.size(); ++etage) {
@@ -259,6 +274,7 @@ private slots:
         QFETCH(QVariant, avant);
         QFETCH(QVariant, entreTemps);
         Fenetre e;
+        QVERIFY(e.pret());
         e.plan(1, Colonne, 1001);
         if (avant.isValid())
             e.charger(1, Fenetre::empl(1), avant.toLongLong());
@@ -281,21 +297,27 @@ private slots:
     // marks, and a second "Valider" once the database is sound goes through.
     void erreurPendantValidation_data()
     {
-        QTest::addColumn<QString>("panne");
-        QTest::newRow("second slot") << QStringLiteral("CREATE TRIGGER panne BEFORE UPDATE ON EmplacementsMachine1 WHEN NEW.NoEmpl = %1 "
-                                                       "BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
-                                            .arg(Fenetre::empl(2));
-        QTest::newRow("stock") << QStringLiteral("CREATE TRIGGER panne BEFORE UPDATE OF QteEnStock ON ArticleEnStock "
-                                                 "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+        QTest::addColumn<QString>("evenement");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("second slot") << "BEFORE UPDATE"
+                                     << "EmplacementsMachine1" << QStringLiteral("NEW.NoEmpl = %1").arg(Fenetre::empl(2));
+        QTest::newRow("stock") << "BEFORE UPDATE OF QteEnStock"
+                               << "ArticleEnStock" << QString();
     }
     void erreurPendantValidation()
     {
-        QFETCH(QString, panne);
+        QFETCH(QString, evenement);
+        QFETCH(QString, table);
+        QFETCH(QString, condition);
         Fenetre e(QStringLiteral("CASIER"));
+        QVERIFY(e.pret());
         e.plan(1, Fenetre::empl(1), 1001);
         e.plan(1, Fenetre::empl(2), 2002);
         e.charger(1, Fenetre::empl(1), 1001);
-        e.sql(panne);
+        for (const QString& texte :
+            MoteurEssai::declencheurEnEchec(*e.base, QStringLiteral("panne"), evenement, table, condition, QStringLiteral("disque plein")))
+            e.sql(texte);
         e.jouer([&](FrmMaintenance& f) {
             cliquer(f.Command2());
             cliquer(f.Command3(Colonne));
@@ -314,7 +336,7 @@ private slots:
             // Nothing moved, nothing recorded.
             QVERIFY(e.mouvements().isEmpty());
 
-            e.sql(QStringLiteral("DROP TRIGGER panne"));
+            e.sql(MoteurEssai::suppressionDeclencheur(*e.base, QStringLiteral("panne"), table));
             cliquer(f.Command6());
             QCOMPARE(f.messagePanneau()->text(), QStringLiteral("Opération effectuée "));
         });
@@ -330,6 +352,7 @@ private slots:
     void lectureColonneEchoue()
     {
         Fenetre e;
+        QVERIFY(e.pret());
         e.jouer([&](FrmMaintenance& f) {
             cliquer(f.Command2());
             e.sql(QStringLiteral("ALTER TABLE EmplacementsMachine1 RENAME TO EmplacementsAilleurs"));
@@ -371,6 +394,7 @@ private slots:
         QFETCH(QString, journal);
         QFETCH(QString, taux);
         Fenetre e(QStringLiteral("COLONNE"), ini);
+        QVERIFY(e.pret());
         e.station.catalogue.ChargerMessages(QStringLiteral("FR"));
         e.plan(1, 1, 1001);
         e.plan(1, 2, 2002);
@@ -407,6 +431,7 @@ private slots:
         QFETCH(QString, reponse);
         QFETCH(int, charges);
         Fenetre e;
+        QVERIFY(e.pret());
         e.plan(1, 1, 1001);
         bool demande = false;
         e.jouer(
@@ -436,6 +461,7 @@ private slots:
     void choixArmoire()
     {
         Fenetre e(QStringLiteral("COLONNE"), ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        QVERIFY(e.pret());
         e.armoire(2, QStringLiteral("CASIER"), 1);
         e.plan(2, Fenetre::empl(2), 2002);
         e.charger(2, Fenetre::empl(1), 3003);
@@ -482,6 +508,7 @@ private slots:
     void sansChoixArmoire()
     {
         Fenetre e;
+        QVERIFY(e.pret());
         e.jouer([&](FrmMaintenance& f) {
             QCOMPARE(f.armoires(), QList<int> { 1 });
             QVERIFY(!f.boutonArmoire(1));
@@ -494,6 +521,7 @@ private slots:
     void mouvementsEnregistres()
     {
         Fenetre e;
+        QVERIFY(e.pret());
         e.plan(1, 1, 1001);
         e.plan(1, Colonne, 2002);
         e.charger(1, Fenetre::empl(4), 2002);
@@ -532,6 +560,7 @@ private slots:
         QFETCH(QString, geste);
         QFETCH(qint64, duree);
         Fenetre e;
+        QVERIFY(e.pret());
         e.plan(1, Colonne, 1001);
         QVERIFY(installerBibliothequeSimulee(e.dossier, QStringLiteral("libarcpci.so")));
         e.manuelPannes();
@@ -589,6 +618,7 @@ private slots:
     void outilsExperts()
     {
         Fenetre e;
+        QVERIFY(e.pret());
         QVERIFY(installerBibliothequeSimulee(e.dossier, QStringLiteral("libarcpci.so")));
         bool consoleVue = false;
         bool manuelVu = false;
@@ -637,6 +667,7 @@ private slots:
     void arretDeLaStation()
     {
         Fenetre e;
+        QVERIFY(e.pret());
         QVERIFY(installerBibliothequeSimulee(e.dossier, QStringLiteral("libarcpci.so")));
         bool revenu = false;
         e.jouer(

@@ -87,12 +87,22 @@ class TestMenuMaintenance : public QObject
 {
     Q_OBJECT
 
+private:
+    MoteurEssai m_moteur;
+
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     // Through the service loop: the maintenance badge opens the menu, 7 and
     // OK refill, the result stays 3 seconds, then the idle screen.
     void badgePuisRemplissage()
     {
         Maintenance m;
+        QVERIFY(m.pret());
         m.armoire(1, QStringLiteral("ETAGE"), 1);
         m.article(1001, 40);
         m.plan(1, 2, 1001);
@@ -126,6 +136,7 @@ private slots:
     void remplissageEchoue()
     {
         Maintenance m(ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        QVERIFY(m.pret());
         m.armoire(1, QStringLiteral("ETAGE"), 1); // cabinet 2 has no Machines row
         m.touches(1000, { QStringLiteral("7"), QStringLiteral("OK") });
         const QDateTime debut = m.horloge.maintenant();
@@ -154,6 +165,7 @@ private slots:
         QFETCH(QStringList, touches);
         QFETCH(qint64, fin);
         Maintenance m;
+        QVERIFY(m.pret());
         m.armoire(1, QStringLiteral("ETAGE"), 1);
         m.article(1001, 40);
         m.plan(1, 1, 1001);
@@ -182,6 +194,7 @@ private slots:
         QFETCH(QString, lecteur);
         QFETCH(QStringList, ordres);
         Maintenance m(ArmoiresDeTest::ini(1, 1, { 1 }, lecteur));
+        QVERIFY(m.pret());
         m.touches(1000, { QStringLiteral("6"), QStringLiteral("0"), QStringLiteral("9") });
         m.menuClavier.OuvrirMenuMaintenance();
         QCOMPARE(m.hote.lancements, 1);
@@ -196,6 +209,7 @@ private slots:
     void manuelOuvertPuisBadge()
     {
         Maintenance m(ArmoiresDeTest::ini(1, 1) + QStringLiteral("[Machine]\nEcranTactile=OUI\n"));
+        QVERIFY(m.pret());
         m.station.parametres.EcranTactile = true;
         m.armoire(1, QStringLiteral("COLONNE"), 1);
         m.manuelPannes();
@@ -231,6 +245,7 @@ private slots:
     void ecranTactileALaPlaceDuClavier()
     {
         Maintenance m(ArmoiresDeTest::ini(1, 1) + QStringLiteral("[Machine]\nEcranTactile=OUI\n"));
+        QVERIFY(m.pret());
         m.station.parametres.EcranTactile = true;
         m.menuClavier.OuvrirMenuMaintenance();
         QCOMPARE(m.ecranTactile.ouvertures, 1);
@@ -289,6 +304,7 @@ private slots:
         QFETCH(int, vides);
         QFETCH(QStringList, resultat);
         Maintenance m(ArmoiresDeTest::ini(1, 1, { typeIni }));
+        QVERIFY(m.pret());
         m.armoire(1, chargement, 4); // 7 floors of 18 columns
         m.article(1001, 10);
         m.article(2002, 10);
@@ -318,6 +334,7 @@ private slots:
     void colonneSansArticleEchoue()
     {
         Maintenance m;
+        QVERIFY(m.pret());
         m.armoire(1, QStringLiteral("COLONNE"), 1);
         m.touches(1000, { QStringLiteral("9") });
         m.touches(2000, { QStringLiteral("0"), QStringLiteral("2") });
@@ -329,6 +346,7 @@ private slots:
     void annulerALInviteDUnite()
     {
         Maintenance m;
+        QVERIFY(m.pret());
         m.armoire(1, QStringLiteral("ETAGE"), 1);
         m.touches(1000, { QStringLiteral("9") });
         m.touches(2000, { QStringLiteral("0"), QStringLiteral("ANN") });
@@ -343,6 +361,7 @@ private slots:
     void choixDeLArmoire()
     {
         Maintenance m(ArmoiresDeTest::ini(2, 2, { 1, 1, 2 }));
+        QVERIFY(m.pret());
         m.armoire(2, QStringLiteral("ETAGE"), 1);
         m.armoire(3, QStringLiteral("ETAGE"), 2);
         m.article(1001, 0);
@@ -361,6 +380,7 @@ private slots:
     void choixDeLArmoireAnnule()
     {
         Maintenance m(ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        QVERIFY(m.pret());
         m.touches(1000, { QStringLiteral("9") });
         m.touches(2000, { QStringLiteral("ANN") });
         m.menuClavier.OuvrirMenuMaintenance();
@@ -381,6 +401,7 @@ private slots:
         QFETCH(bool, ligneMachines);
         QFETCH(QStringList, touches);
         Maintenance m;
+        QVERIFY(m.pret());
         if (ligneMachines)
             m.armoire(1, QStringLiteral("ETAGE"), 1);
         m.touches(1000, { QStringLiteral("9") });
@@ -398,6 +419,7 @@ private slots:
     void arretPendantLeMenu()
     {
         Maintenance m;
+        QVERIFY(m.pret());
         m.armoire(1, QStringLiteral("ETAGE"), 1);
         m.article(1001, 10);
         m.toutCharger(1, 4, 1001, 1001);

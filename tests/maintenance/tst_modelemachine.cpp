@@ -8,7 +8,16 @@ class TestModeleMachine : public QObject
 {
     Q_OBJECT
 
+private:
+    MoteurEssai m_moteur;
+
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     void dimensionsParType_data()
     {
         QTest::addColumn<int>("type");
@@ -59,6 +68,7 @@ private slots:
     void numerotationRelueDuFichier()
     {
         ArmoiresDeTest a(ArmoiresDeTest::ini(3, 2));
+        QVERIFY(a.pret());
         const ModeleMachine modele(a.station);
         QCOMPARE(modele.numeroStation(), 3);
         QCOMPARE(modele.armoires(), QList<int>({ 3, 4 }));
@@ -70,6 +80,7 @@ private slots:
     void typeDesParametres()
     {
         ArmoiresDeTest a(ArmoiresDeTest::ini(1, 2, { 6, 7, 2 }));
+        QVERIFY(a.pret());
         const ModeleMachine modele(a.station);
         QCOMPARE(modele.typeParametre(1), 6);
         QCOMPARE(modele.typeParametre(3), 2);
@@ -80,6 +91,7 @@ private slots:
     void armoireLueDeSaLigne()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("ETAGE"), 2);
         ModeleMachine::Armoire armoire;
         QSqlError erreur;
@@ -92,6 +104,7 @@ private slots:
     void armoireSansLigneEstUneErreur()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         ModeleMachine::Armoire armoire;
         QSqlError erreur;
         QVERIFY(!ModeleMachine::lireArmoire(*a.base, 4, armoire, erreur));
@@ -103,6 +116,7 @@ private slots:
     void planogrammeSansArticleNiZero()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.plan(1, 1, 1001);
         a.plan(1, 2, QVariant());
         a.plan(1, 3, 0);
@@ -129,6 +143,7 @@ private slots:
         QFETCH(int, charges);
         QFETCH(int, taux);
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("COLONNE"), 1);
         a.article(1001, 0);
         for (int empl = 1; empl <= charges; ++empl)

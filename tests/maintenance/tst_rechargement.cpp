@@ -9,9 +9,16 @@ class TestRechargement : public QObject
     Q_OBJECT
 
 private:
+    MoteurEssai m_moteur;
     static bool remplir(ArmoiresDeTest& a) { return Rechargement(a.station, *a.base).RemplirMachine(); }
 
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     // Each loading unit: every empty slot of a planned unit gets the unit's
     // article dated today, the stock gives exactly those units; a slot that
     // already holds something (even another article) is left as it is.
@@ -35,6 +42,7 @@ private slots:
         QFETCH(int, unite);
         QFETCH(int, taille);
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, chargement, 1);
         a.article(1001, 50);
         a.article(2002, 50);
@@ -67,6 +75,7 @@ private slots:
     void deuxiemeRemplissageNeChangeRien()
     {
         ArmoiresDeTest a(ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("ETAGE"), 1);
         a.armoire(2, QStringLiteral("COLONNE"), 1);
         a.article(1001, 100);
@@ -93,6 +102,7 @@ private slots:
     void unitesSansArticleEtArticleHorsStock()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("ETAGE"), 1);
         a.article(1001, 10);
         a.plan(1, 1, 1001);
@@ -112,6 +122,7 @@ private slots:
     void stockNegatifAdmis()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("COLONNE"), 1);
         a.article(1001, 1);
         a.plan(1, 5, 1001);
@@ -122,6 +133,7 @@ private slots:
     void armoireSansEmplacementsNiPlanSautee()
     {
         ArmoiresDeTest a(ArmoiresDeTest::ini(1, 3, { 1, 1, 1 }));
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("ETAGE"), 1);
         a.sql(QStringLiteral("INSERT INTO Machines (NoMachine, Chargement, Type) VALUES (2, 'ETAGE', 1)")); // no slots
         a.plan(2, 1, 1001);
@@ -139,6 +151,7 @@ private slots:
     void armoireSansLigneMachines()
     {
         ArmoiresDeTest a(ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("ETAGE"), 1);
         a.article(1001, 20);
         a.plan(1, 1, 1001);
@@ -155,13 +168,16 @@ private slots:
     void erreurAuMilieuDUneUnite()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("ETAGE"), 1);
         for (int unite = 1; unite <= 4; ++unite) {
             a.article(1000 + unite, 20);
             a.plan(1, unite, 1000 + unite);
         }
-        a.sql(QStringLiteral("CREATE TRIGGER panne BEFORE UPDATE OF QteEnStock ON ArticleEnStock WHEN OLD.Reference = 1003 "
-                             "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
+        for (const QString& texte : MoteurEssai::declencheurEnEchec(*a.base, QStringLiteral("panne"),
+                 QStringLiteral("BEFORE UPDATE OF QteEnStock"), QStringLiteral("ArticleEnStock"),
+                 QStringLiteral("OLD.Reference = 1003"), QStringLiteral("disque plein")))
+            a.sql(texte);
         QVERIFY(!remplir(a));
         QCOMPARE(a.chargesUnite(1, QStringLiteral("Etage"), 1), 9);
         QCOMPARE(a.chargesUnite(1, QStringLiteral("Etage"), 2), 9);

@@ -11,6 +11,7 @@ class TestVidage : public QObject
     Q_OBJECT
 
 private:
+    MoteurEssai m_moteur;
     using Operation = std::function<bool(Vidage&, int, int)>;
 
     static Operation operation(const QString& nom)
@@ -23,6 +24,12 @@ private:
     }
 
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its station runs on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
     // The unit's loaded slots become empty, keeping their load date; the
     // planogram article of that unit number gets as many units back, even
     // when the slots held another article; other units are untouched.
@@ -46,6 +53,7 @@ private slots:
         QFETCH(int, unite);
         QFETCH(int, charges);
         ArmoiresDeTest a(ArmoiresDeTest::ini(1, 2, { 1, 1 }));
+        QVERIFY(a.pret());
         a.armoire(2, QStringLiteral("ETAGE"), 1);
         a.article(1001, 10); // the planogram's article of the unit
         a.article(2002, 10); // what actually lies in the slots
@@ -75,6 +83,7 @@ private slots:
     void uniteVideEchoueSansRienChanger()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("COLONNE"), 1);
         a.article(1001, 10);
         a.plan(1, 2, 1001);
@@ -99,6 +108,7 @@ private slots:
     {
         QFETCH(bool, ligne);
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("COLONNE"), 1);
         a.article(1001, 10);
         if (ligne)
@@ -116,13 +126,16 @@ private slots:
     void erreurDeCreditAnnuleLUnite()
     {
         ArmoiresDeTest a;
+        QVERIFY(a.pret());
         a.armoire(1, QStringLiteral("COLONNE"), 1);
         a.article(1001, 10);
         a.plan(1, 4, 1001);
         a.charger(1, 4, 1001);
         a.charger(1, 13, 1001);
-        a.sql(QStringLiteral("CREATE TRIGGER panne BEFORE UPDATE OF QteEnStock ON ArticleEnStock "
-                             "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
+        for (const QString& texte : MoteurEssai::declencheurEnEchec(*a.base, QStringLiteral("panne"),
+                 QStringLiteral("BEFORE UPDATE OF QteEnStock"), QStringLiteral("ArticleEnStock"), {},
+                 QStringLiteral("disque plein")))
+            a.sql(texte);
         Vidage vidage(a.station, *a.base);
         QVERIFY(!vidage.ViderColonne(4, 1));
         QCOMPARE(a.charges(1), 2);

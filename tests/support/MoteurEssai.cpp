@@ -58,3 +58,42 @@ std::unique_ptr<Base> MoteurEssai::nouvelleBase(QString& erreur)
                                     QLatin1String(ServeurPostgres::Utilisateur), QLatin1String(ServeurPostgres::MotDePasse) },
         erreur);
 }
+
+std::unique_ptr<Base> MoteurEssai::basePourStation(const Station& station, const QString& contexte)
+{
+    MoteurEssai* moteur = courant();
+    if (!moteur || !moteur->surServeur())
+        return Base::ouvrir(station, contexte);
+    QString erreur;
+    std::unique_ptr<Base> base = moteur->nouvelleBase(erreur);
+    if (!erreur.isEmpty())
+        qWarning().noquote() << erreur;
+    return base;
+}
+
+bool MoteurEssai::surMoteurDemande(const Base* base)
+{
+    return base && base->estOuverte() && base->dialecte().nom() == demande();
+}
+
+QStringList MoteurEssai::declencheurEnEchec(const Base& base, const QString& nom, const QString& evenement,
+    const QString& table, const QString& condition, const QString& message)
+{
+    if (base.dialecte().nom() == QLatin1String("SQLITE")) {
+        const QString quand = condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition;
+        return { QStringLiteral("CREATE TRIGGER %1 %2 ON %3%4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                     .arg(nom, evenement, table, quand, message) };
+    }
+    const QString echec = QStringLiteral("RAISE EXCEPTION '%1';").arg(message);
+    const QString corps = condition.isEmpty() ? echec : QStringLiteral("IF %1 THEN %2 END IF;").arg(condition, echec);
+    return { QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2 RETURN NEW; END $$")
+                 .arg(nom, corps),
+        QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()").arg(nom, evenement, table) };
+}
+
+QString MoteurEssai::suppressionDeclencheur(const Base& base, const QString& nom, const QString& table)
+{
+    if (base.dialecte().nom() == QLatin1String("SQLITE"))
+        return QStringLiteral("DROP TRIGGER ") + nom;
+    return QStringLiteral("DROP TRIGGER %1 ON %2").arg(nom, table);
+}

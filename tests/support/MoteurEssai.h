@@ -4,6 +4,7 @@
 #include "support/ServeurPostgres.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -34,6 +35,20 @@ public:
     // A new database with the station's full schema on the started server
     // (closed, with `erreur` set, when it cannot be made).
     std::unique_ptr<Base> nouvelleBase(QString& erreur);
+
+    // The database a station under test opens: a new one on the running
+    // program's server, else the station's own from its settings.
+    static std::unique_ptr<Base> basePourStation(const Station& station, const QString& contexte = QStringLiteral("Base"));
+    // True when `base` is open on the engine the program was asked to run on.
+    static bool surMoteurDemande(const Base* base);
+    // The statements of a trigger `nom` that makes `evenement` on `table`
+    // ("BEFORE UPDATE OF QteEnStock", say) fail with `message` whenever
+    // `condition` holds (an SQL test on OLD or NEW; empty: always), in the
+    // dialect of `base`: how a test makes one write of the station fail.
+    static QStringList declencheurEnEchec(const Base& base, const QString& nom, const QString& evenement, const QString& table,
+        const QString& condition, const QString& message);
+    // The statement that drops that trigger again.
+    static QString suppressionDeclencheur(const Base& base, const QString& nom, const QString& table);
 
 private:
     std::unique_ptr<ServeurPostgres> m_serveur;

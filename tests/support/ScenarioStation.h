@@ -1,14 +1,16 @@
 #pragma once
 
 // A whole station for service-loop scenarios: a temporary station folder
-// with its automat.ini, the settings read as at start-up, a fresh SQLite
+// with its automat.ini, the settings read as at start-up, a fresh
 // database seeded by the scenario, the virtual clock, the keypad, a display
 // recorder, the simulated automaton loaded through the real loader, and the
-// service loop with scripted badge frames. Header only: it reaches the cycle
-// subsystem, which the support library does not link.
+// service loop with scripted badge frames. A test program that holds a
+// MoteurEssai runs its stations on the engine that asks for. Header only:
+// it reaches the cycle subsystem, which the support library does not link.
 
 #include "support/BibliothequeSimulee.h"
 #include "support/DossierStation.h"
+#include "support/MoteurEssai.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/HorlogeVirtuelle.h"
@@ -96,6 +98,9 @@ public:
 class ScenarioStation
 {
 public:
+    // Ready, on the engine the test program was asked to run on.
+    bool pret() const { return dossier.estValide() && MoteurEssai::surMoteurDemande(base.get()); }
+
     // A keypad cabinet, one machine, serial reader, HE badge format.
     static QString iniParDefaut()
     {
@@ -142,7 +147,7 @@ public:
         dossier.creerJournal();
         station.parametres = LecteurParametres::lire(station.cheminIni(), &station.journal());
         station.catalogue.ChargerMessages(station.parametres.Langue);
-        std::unique_ptr<Base> base = Base::ouvrir(station);
+        std::unique_ptr<Base> base = MoteurEssai::basePourStation(station);
         station.setBase(base.get());
         format.InitFormatBadge(station);
         station.MachineEnPanne = false;
