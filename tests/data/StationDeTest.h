@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/DossierStation.h"
+#include "support/MoteurEssai.h"
 #include "core/Afficheur.h"
 #include "core/EnregistreurAffichage.h"
 #include "core/HorlogeVirtuelle.h"
@@ -14,7 +15,9 @@
 #include <memory>
 
 // A station on a temporary folder with the virtual clock, a display
-// recorder, an error log and an embedded database opened on demand.
+// recorder, an error log and a database opened on demand: the embedded one
+// of its settings, or, in a test program that holds a MoteurEssai on a
+// server, a new database of that server, opened again on later calls.
 struct StationDeTest
 {
     // `sousDossier`: the station lives in that sub-folder of the temporary folder.
@@ -31,10 +34,26 @@ struct StationDeTest
 
     Base& ouvrirBase()
     {
+        base = ouvrirSurMoteur();
+        station.setBase(base.get());
+        return *base;
+    }
+
+    // The database of the station's settings, whatever the test program's engine.
+    Base& ouvrirSelonReglages()
+    {
         base = Base::ouvrir(station);
         station.setBase(base.get());
         return *base;
     }
+
+    // Open, on the engine the test program was asked to run on.
+    bool pret() const { return MoteurEssai::surMoteurDemande(base.get()); }
+    bool surSqlite() const { return base->dialecte().nom() == QLatin1String("SQLITE"); }
+
+    // Lower-case names of the database's tables (or views), and of a table's columns.
+    QStringList objets(TypeObjet type) const { return minuscules(noms(base->dialecte().listeObjets(type))); }
+    QStringList colonnes(const QString& table) const { return minuscules(noms(base->dialecte().listeColonnes(table))); }
 
     static QString creerDossier(const DossierStation& dossier, const QString& sousDossier)
     {
@@ -82,6 +101,15 @@ struct StationDeTest
             liste << requete.value(0).toString();
         return liste;
     }
+    QStringList noms(const RequeteSql& requete) const { return noms(requete.sql, requete.valeurs); }
+
+    static QStringList minuscules(const QStringList& noms)
+    {
+        QStringList liste;
+        for (const QString& nom : noms)
+            liste << nom.toLower();
+        return liste;
+    }
 
     DossierStation dossier;
     HorlogeVirtuelle horloge;
@@ -89,4 +117,20 @@ struct StationDeTest
     EnregistreurAffichage ecran;
     Station station;
     std::unique_ptr<Base> base;
+
+private:
+    std::unique_ptr<Base> ouvrirSurMoteur()
+    {
+        MoteurEssai* moteur = MoteurEssai::courant();
+        if (!moteur || !moteur->surServeur())
+            return Base::ouvrir(station);
+        QString erreur;
+        std::unique_ptr<Base> ouverte = m_nomSurServeur.isEmpty() ? moteur->nouvelleBase(erreur) : moteur->ouvrirBase(m_nomSurServeur, erreur);
+        if (!erreur.isEmpty())
+            qWarning().noquote() << erreur;
+        m_nomSurServeur = ouverte->connexion().databaseName();
+        return ouverte;
+    }
+
+    QString m_nomSurServeur;
 };

@@ -10,12 +10,14 @@
 
 namespace {
 
+// Lower-case: the server folds the names it is given, and the station
+// reads its columns by name whatever their case.
 QStringList champs(const QSqlQuery& requete)
 {
     QStringList noms;
     const QSqlRecord enregistrement = requete.record();
     for (int i = 0; i < enregistrement.count(); ++i)
-        noms << enregistrement.fieldName(i);
+        noms << enregistrement.fieldName(i).toLower();
     return noms;
 }
 
@@ -31,6 +33,8 @@ class TestBase : public QObject
     Q_OBJECT
 
 private:
+    MoteurEssai m_moteur;
+
     static void executer(Base& base, const QString& sql, const QVariantList& valeurs = {})
     {
         const QSqlQuery requete = base.executer(sql, valeurs);
@@ -71,26 +75,42 @@ private:
     }
 
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its database is on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
+
     void baseNeuveCreeeAvecSonSchema()
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
-        QVERIFY(base.estOuverte());
-        QVERIFY(QFile::exists(t.dossier.chemin(QStringLiteral("EPI.db"))));
-        QVERIFY(!QFile::exists(t.dossier.chemin(QStringLiteral("EPI.db.creation"))));
-        QCOMPARE(t.valeur(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QVERIFY(t.pret());
         QCOMPARE(t.noms(QStringLiteral("SELECT VD FROM InfoSociete")), QStringList { QString::fromLatin1(SchemaBase::Version) });
         QCOMPARE(t.noms(QStringLiteral("SELECT TypeMouvementLibel FROM TypeMouvement WHERE TypeMouvementLibel LIKE 'AUTOMATE'")),
             QStringList { QStringLiteral("AUTOMATE") });
-        const QStringList tables = t.noms(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        const QStringList tables = t.objets(TypeObjet::Table);
         for (const char* table : { "InfoSociete", "Machines", "EmplacementsMachine1", "ConfigMachines", "ArticleEnStock",
                  "Familles", "Tailles", "Fournisseur", "Utilisateurs", "Services", "Sites", "ProfileQuota", "Quota",
                  "TypeMouvement", "Ventes", "DetailVente", "AlarmeTambour", "ImageProduit", "CA", "FichierTransfer",
                  "Detail", "BadgeMaintenance", "ModuleExtention" })
-            QVERIFY2(tables.contains(QLatin1String(table)), table);
-        const QStringList vues = t.noms(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
+            QVERIFY2(tables.contains(QString::fromLatin1(table).toLower()), table);
+        const QStringList vues = t.objets(TypeObjet::Vue);
         for (const char* vue : { "StockGlobal", "GrUtilisateur", "AlertStock" })
-            QVERIFY2(vues.contains(QLatin1String(vue)), vue);
+            QVERIFY2(vues.contains(QString::fromLatin1(vue).toLower()), vue);
+        if (!t.surSqlite()) {
+            // The indexes the vending cycle's queries need are there (on a
+            // table this small the server's planner reads the table anyway).
+            const QStringList index = t.noms(QStringLiteral("SELECT indexname FROM pg_indexes"));
+            for (const char* nom : { "ix_utilisateurs_badge", "ix_emplacements_reference_machine", "ix_ventes_nom_date" })
+                QVERIFY2(index.contains(QLatin1String(nom)), nom);
+            return;
+        }
+        // The embedded file is made under a temporary name, in WAL mode.
+        QVERIFY(QFile::exists(t.dossier.chemin(QStringLiteral("EPI.db"))));
+        QVERIFY(!QFile::exists(t.dossier.chemin(QStringLiteral("EPI.db.creation"))));
+        QCOMPARE(t.valeur(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         // The queries of the vending cycle find their index.
         const QDateTime instant = le(2, 10);
         QVERIFY(plan(base, base.dialecte().BadgeIndentifie(QStringLiteral("x"))).contains(QStringLiteral("IX_Utilisateurs_Badge")));
@@ -107,27 +127,49 @@ private slots:
         t.station.setBase(nullptr);
         t.base.reset();
         t.ouvrirBase();
+        QVERIFY(t.pret());
         QCOMPARE(t.noms(QStringLiteral("SELECT NomSite FROM Sites")), QStringList { QStringLiteral("Lyon") });
     }
 
+    // A database that cannot be opened is logged once, leaves the Base
+    // closed, and on the embedded engine leaves no file behind.
     void baseImpossibleAOuvrirEstJournaliseeSansFichierLaisse_data()
     {
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QByteArray>("contenu");
-        QTest::newRow("dossier absent") << "absent/EPI" << QByteArray();
-        QTest::newRow("fichier qui n'est pas une base") << "EPI" << QByteArray("ceci n'est pas une base SQLite, loin de là");
+        QTest::addColumn<QString>("motDePasse");
+        if (MoteurEssai::demande() == QLatin1String("SQLITE")) {
+            QTest::newRow("dossier absent") << "absent/EPI" << QByteArray() << QString();
+            QTest::newRow("fichier qui n'est pas une base") << "EPI" << QByteArray("ceci n'est pas une base SQLite, loin de là")
+                                                            << QString();
+            return;
+        }
+        QTest::newRow("base absente") << "absente" << QByteArray() << ServeurPostgres::MotDePasse;
+        QTest::newRow("mot de passe refuse") << "postgres" << QByteArray() << "faux";
     }
     void baseImpossibleAOuvrirEstJournaliseeSansFichierLaisse()
     {
         QFETCH(QString, nom);
         QFETCH(QByteArray, contenu);
+        QFETCH(QString, motDePasse);
         StationDeTest t;
-        t.station.parametres.Nom = nom;
+        Parametres& p = t.station.parametres;
+        p.Nom = nom;
+        if (m_moteur.surServeur()) {
+            const ServeurBase serveur = m_moteur.serveur(nom);
+            QVERIFY(t.dossier.ecrireTexte(QStringLiteral("automat.ini"), QStringLiteral("[Base de donnée]\r\nPort=%1\r\n").arg(serveur.port)));
+            p.Moteur = QStringLiteral("POSTGRESQL");
+            p.Serveur = serveur.hote;
+            p.Utilisateur = serveur.utilisateur;
+            p.P = motDePasse;
+        }
         if (!contenu.isEmpty())
             QVERIFY(t.dossier.ecrire(nom + QStringLiteral(".db"), contenu));
-        Base& base = t.ouvrirBase();
+        Base& base = t.ouvrirSelonReglages();
+        QCOMPARE(base.dialecte().nom(), MoteurEssai::demande());
         QVERIFY(!base.estOuverte());
         QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("Base") });
+        QVERIFY(!t.lignesJournal().join(QString()).contains(QStringLiteral("faux")));
         QCOMPARE(t.dossier.lire(nom + QStringLiteral(".db")), contenu);
         QVERIFY(!t.dossier.existe(nom + QStringLiteral(".db.creation")));
         const QSqlQuery requete = base.executer(QStringLiteral("SELECT 1"));
@@ -138,6 +180,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         const QString badge = QStringLiteral("12'; DROP TABLE Utilisateurs; --");
         executer(base, QStringLiteral("INSERT INTO Utilisateurs (Nom, Prenom, NoBadge) VALUES (?, ?, ?)"),
             { QStringLiteral("D'Artagnan"), QStringLiteral("Charles"), badge });
@@ -158,6 +201,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         QCOMPARE(venteNommee(base, QStringLiteral("A")).toLongLong(), 1);
         const std::unique_ptr<Base> autre = base.nouvelleConnexion();
         QVERIFY(autre->estOuverte());
@@ -173,10 +217,19 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
-        executer(base, QStringLiteral("CREATE TABLE Audit (No INTEGER PRIMARY KEY AUTOINCREMENT, Quoi TEXT)"));
+        QVERIFY(t.pret());
+        if (t.surSqlite()) {
+            executer(base, QStringLiteral("CREATE TABLE Audit (No INTEGER PRIMARY KEY AUTOINCREMENT, Quoi TEXT)"));
+            executer(base, QStringLiteral("CREATE TRIGGER AuditVentes AFTER INSERT ON Ventes BEGIN "
+                                          "INSERT INTO Audit (Quoi) VALUES ('vente'); END"));
+        } else {
+            // The server's lastval() would answer the trigger's sequence here.
+            executer(base, QStringLiteral("CREATE TABLE Audit (No integer GENERATED BY DEFAULT AS IDENTITY (START WITH 501), Quoi text)"));
+            executer(base, QStringLiteral("CREATE FUNCTION auditer() RETURNS trigger LANGUAGE plpgsql AS "
+                                          "$$ BEGIN INSERT INTO Audit (Quoi) VALUES ('vente'); RETURN NEW; END $$"));
+            executer(base, QStringLiteral("CREATE TRIGGER AuditVentes AFTER INSERT ON Ventes FOR EACH ROW EXECUTE FUNCTION auditer()"));
+        }
         executer(base, QStringLiteral("INSERT INTO Audit (No, Quoi) VALUES (500, 'amorce')"));
-        executer(base, QStringLiteral("CREATE TRIGGER AuditVentes AFTER INSERT ON Ventes BEGIN "
-                                      "INSERT INTO Audit (Quoi) VALUES ('vente'); END"));
         QSqlError erreur;
         const QVariant numero = base.insererAvecIdentifiant(QStringLiteral("Ventes"),
             { QStringLiteral("Nom"), QStringLiteral("Prenom") }, { QStringLiteral("D'Éon"), QStringLiteral("Paul") },
@@ -198,11 +251,12 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         QSqlError erreur;
         const QVariant numero = base.insererAvecIdentifiant(QStringLiteral("Ventes"), { QStringLiteral("Inconnue") },
             { 1 }, QStringLiteral("NumVente"), erreur);
         QVERIFY(!numero.isValid());
-        QVERIFY2(erreur.text().contains(QStringLiteral("Inconnue")), qPrintable(erreur.text()));
+        QVERIFY2(erreur.text().contains(QStringLiteral("Inconnue"), Qt::CaseInsensitive), qPrintable(erreur.text()));
         QCOMPARE(t.valeur(QStringLiteral("SELECT COUNT(*) FROM Ventes")).toInt(), 0);
     }
 
@@ -210,6 +264,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         {
             Transaction transaction(base);
             QVERIFY(transaction.active());
@@ -227,16 +282,20 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         base.connexion().close();
         QVERIFY(!base.estOuverte());
         QVERIFY(base.reconnecter());
-        QCOMPARE(t.valeur(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(t.valeur(QStringLiteral("SELECT VD FROM InfoSociete")).toString(), QString::fromLatin1(SchemaBase::Version));
+        if (t.surSqlite())
+            QCOMPARE(t.valeur(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
     void selectionProduitLePlusAncienPuisLaColonneLaPlusBasse()
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         articles(base);
         const QString insertion = QStringLiteral(
             "INSERT INTO EmplacementsMachine1 (NoMachine, NoEmpl, Etage, Colonne, Reference, DateChargement) VALUES (?, ?, 1, ?, ?, ?)");
@@ -251,9 +310,9 @@ private slots:
         QSqlQuery requete = base.SelectionProduit(12, 1);
         QVERIFY(requete.isActive());
         QCOMPARE(champs(requete),
-            QStringList({ "Reference", "Designation", "NomFamille", "CodeArticle", "NoEmpl", "PrixAchatUnit", "CodeFournisseur",
+            StationDeTest::minuscules(QStringList({ "Reference", "Designation", "NomFamille", "CodeArticle", "NoEmpl", "PrixAchatUnit", "CodeFournisseur",
                 "Societe", "Ordre", "Famille", "NoTaille", "Taille", "Etage", "Colonne", "NoMachine", "RefFournisseur",
-                "DateChargement", "Image" }));
+                "DateChargement", "Image" })));
         QList<int> emplacements;
         while (requete.next())
             emplacements << requete.value(QStringLiteral("NoEmpl")).toInt();
@@ -271,6 +330,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         executer(base, QStringLiteral("INSERT INTO Tailles VALUES (8, 'T8', 8), (42, '42', 42)"));
         executer(base, QStringLiteral("INSERT INTO Services VALUES (3, 'Atelier')"));
         executer(base, QStringLiteral("INSERT INTO Sites VALUES (4, 'Lyon')"));
@@ -280,9 +340,9 @@ private slots:
                                       "('Martin', 'Paul', 'AB12', 'M001', 42, 8, 3, 4, 2, '1,2', 'FR')"));
         QSqlQuery requete = base.BadgeIndentifie(QStringLiteral("ab12"));
         QCOMPARE(champs(requete),
-            QStringList({ "Nom", "Prenom", "NoBadge", "TailleChaussure", "TailleCh", "OrdreCh", "TailleMain", "TailleM", "OrdreM",
+            StationDeTest::minuscules(QStringList({ "Nom", "Prenom", "NoBadge", "TailleChaussure", "TailleCh", "OrdreCh", "TailleMain", "TailleM", "OrdreM",
                 "NoService", "Service", "NomService", "Site", "NomSite", "Quota", "Profile", "NoUtilisateur", "NoSite",
-                "MatriculeSalarie", "MachineAutorise", "Langue" }));
+                "MatriculeSalarie", "MachineAutorise", "Langue" })));
         QVERIFY2(requete.next(), "badge numbers compare without case, as on the server");
         QCOMPARE(requete.value(QStringLiteral("TailleM")).toString(), QStringLiteral("T8"));
         QCOMPARE(requete.value(QStringLiteral("OrdreM")).toInt(), 8);
@@ -299,6 +359,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         vente(base, le(5, 23, 59, 59), QStringLiteral("Martin"), QStringLiteral("Paul"), 100, 4); // the start itself
         vente(base, le(5, 14, 0), QStringLiteral("Martin"), QStringLiteral("Paul"), 100, 8); // before
         vente(base, le(6, 9, 0), QStringLiteral("Martin"), QStringLiteral("Paul"), 100, 1);
@@ -309,7 +370,7 @@ private slots:
 
         QSqlQuery requete = base.SelectionQuotaConso(le(5, 23, 59, 59), le(12, 23, 59, 59), QStringLiteral("Martin"),
             QStringLiteral("Paul"), 100);
-        QCOMPARE(champs(requete), QStringList({ "LaDate", "Utilisateur", "Reference", "Quantite", "NumVente", "Nom", "Prenom" }));
+        QCOMPARE(champs(requete), StationDeTest::minuscules(QStringList({ "LaDate", "Utilisateur", "Reference", "Quantite", "NumVente", "Nom", "Prenom" })));
         int somme = 0;
         QList<QDateTime> dates;
         while (requete.next()) {
@@ -322,7 +383,7 @@ private slots:
         QSqlQuery famille = base.SelectionQuotaConsoParFamille(le(5, 23, 59, 59), le(12, 23, 59, 59), QStringLiteral("martin"),
             QStringLiteral("paul"), 1);
         QCOMPARE(champs(famille),
-            QStringList({ "LaDate", "Utilisateur", "Reference", "Quantite", "NoFamille", "NumVente", "Nom", "Prenom" }));
+            StationDeTest::minuscules(QStringList({ "LaDate", "Utilisateur", "Reference", "Quantite", "NoFamille", "NumVente", "Nom", "Prenom" })));
         somme = 0;
         while (famille.next())
             somme += famille.value(QStringLiteral("Quantite")).toInt();
@@ -333,6 +394,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         executer(base, QStringLiteral("INSERT INTO ProfileQuota VALUES (2, 'Soudeur')"));
         executer(base, QStringLiteral("INSERT INTO CA (NomMois) VALUES ('ancien')"));
         vente(base, le(1, 0, 0, 0), QStringLiteral("A"), QStringLiteral("a"), 100, 1); // the start bound
@@ -350,7 +412,9 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
-        executer(base, QStringLiteral("PRAGMA foreign_keys = ON"));
+        QVERIFY(t.pret());
+        if (t.surSqlite())
+            executer(base, QStringLiteral("PRAGMA foreign_keys = ON"));
         executer(base, QStringLiteral("CREATE TABLE VentesArchivees (NumVente INTEGER PRIMARY KEY)"));
         executer(base, QStringLiteral("DROP TABLE CA"));
         executer(base, QStringLiteral("CREATE TABLE CA (NomMois TEXT, TypeMouvement INTEGER, Ladate TEXT, Utilisateur TEXT, "
@@ -372,6 +436,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         articles(base);
         executer(base, QStringLiteral("INSERT INTO Quota (NoQota, RefArticle, Periodicite, QtePermise) VALUES (2, 100, 7, 2), (3, 101, 30, 5)"));
         QSqlQuery requete = base.SelectionQuotaArticleStock(2);
@@ -386,6 +451,7 @@ private slots:
     {
         StationDeTest t;
         Base& base = t.ouvrirBase();
+        QVERIFY(t.pret());
         articles(base); // 100: 10 in stock, alert 2; 101: 0 in stock, alert 3
         executer(base, QStringLiteral("INSERT INTO ArticleEnStock (Reference, CodeArticle, Designation, QteEnStock, StockAlert) "
                                       "VALUES (102, 14, 'Bouchons', 1, 3)"));

@@ -39,21 +39,22 @@ class TestMajBase : public QObject
     Q_OBJECT
 
 private:
+    MoteurEssai m_moteur;
+
     static QString vd(StationDeTest& t) { return t.valeur(QStringLiteral("SELECT VD FROM InfoSociete")).toString(); }
     static void ecrireVd(StationDeTest& t, const QString& valeur)
     {
         QVERIFY(t.base->executer(QStringLiteral("UPDATE InfoSociete SET VD = ?"), { valeur }).isActive());
     }
-    static QStringList colonnes(StationDeTest& t, const QString& table)
-    {
-        return t.noms(QStringLiteral("SELECT name FROM pragma_table_info(?)"), { table });
-    }
-    static QStringList objets(StationDeTest& t, const QString& type)
-    {
-        return t.noms(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), { type });
-    }
 
 private slots:
+    // Registered once per engine (VOVIZUDE_MOTEUR); every case checks that
+    // its database is on the engine asked for.
+    void initTestCase()
+    {
+        DEMARRER_MOTEUR_ESSAI(m_moteur);
+    }
+
     void versionDuTexte_data()
     {
         QTest::addColumn<QString>("vd");
@@ -78,6 +79,7 @@ private slots:
         StationDeTest t;
         t.station.parametres.MachineServeur = true;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         ecrireVd(t, QStringLiteral("011xyz"));
         t.ecran.vider();
         MiseAJourSchema(t.station, *t.base).VerifVersionBase();
@@ -91,6 +93,7 @@ private slots:
         StationDeTest t;
         t.station.parametres.MachineServeur = true;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         ecrireVd(t, QStringLiteral("ABC-Société Dupont"));
         // An old schema: the columns, view and table of later steps are missing.
         QVERIFY(t.base->executer(QStringLiteral("DROP VIEW GrUtilisateur")).isActive());
@@ -104,10 +107,10 @@ private slots:
         MiseAJourSchema(t.station, *t.base).VerifVersionBase();
 
         QCOMPARE(vd(t), QStringLiteral("011-Société Dupont"));
-        QVERIFY(colonnes(t, QStringLiteral("DetailVente")).contains(QStringLiteral("TransfertOK")));
-        QVERIFY(colonnes(t, QStringLiteral("EmplacementsMachine1")).contains(QStringLiteral("DateChargement")));
-        QVERIFY(objets(t, QStringLiteral("view")).contains(QStringLiteral("GrUtilisateur")));
-        QVERIFY(objets(t, QStringLiteral("table")).contains(QStringLiteral("AlarmeTambour")));
+        QVERIFY(t.colonnes(QStringLiteral("DetailVente")).contains(QStringLiteral("transfertok")));
+        QVERIFY(t.colonnes(QStringLiteral("EmplacementsMachine1")).contains(QStringLiteral("datechargement")));
+        QVERIFY(t.objets(TypeObjet::Vue).contains(QStringLiteral("grutilisateur")));
+        QVERIFY(t.objets(TypeObjet::Table).contains(QStringLiteral("alarmetambour")));
         QVERIFY(t.ecran.aAffiche(QStringLiteral("MaJ Base de donnee   "), QStringLiteral("en cours...")));
         QVERIFY(t.ecran.aAffiche(QStringLiteral("MaJ Base de donnee   "), QStringLiteral("en cours, etape: 1")));
         QCOMPARE(t.ecran.messages().last(), EnregistreurAffichage::Message(QStringLiteral("MaJ OK"), QString()));
@@ -126,12 +129,13 @@ private slots:
     {
         StationDeTest t;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         ecrireVd(t, QStringLiteral("007abc"));
         t.station.parametres.MachineServeur = true;
         QVERIFY(t.base->executer(QStringLiteral("DROP TABLE AlarmeTambour")).isActive());
         MiseAJourSchema(t.station, *t.base).VerifVersionBase();
         QCOMPARE(vd(t), QStringLiteral("011abc"));
-        QVERIFY(objets(t, QStringLiteral("table")).contains(QStringLiteral("AlarmeTambour")));
+        QVERIFY(t.objets(TypeObjet::Table).contains(QStringLiteral("alarmetambour")));
     }
 
     void sansLigneInfoSocieteLaVerificationSeJournalise()
@@ -139,6 +143,7 @@ private slots:
         StationDeTest t;
         t.station.parametres.MachineServeur = true;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         QVERIFY(t.base->executer(QStringLiteral("DELETE FROM InfoSociete")).isActive());
         MiseAJourSchema(t.station, *t.base).VerifVersionBase();
         QCOMPARE(t.contextesJournal(), QStringList { QStringLiteral("VerifVersionBase") });
@@ -150,12 +155,13 @@ private slots:
     {
         StationDeTest t;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         ecrireVd(t, QStringLiteral("003"));
         QVERIFY(t.base->executer(QStringLiteral("DROP VIEW GrUtilisateur")).isActive());
         t.ecran.vider();
         MiseAJourSchema(t.station, *t.base).VerifVersionBase();
         QCOMPARE(vd(t), QStringLiteral("003"));
-        QVERIFY(!objets(t, QStringLiteral("view")).contains(QStringLiteral("GrUtilisateur")));
+        QVERIFY(!t.objets(TypeObjet::Vue).contains(QStringLiteral("grutilisateur")));
         QVERIFY(t.ecran.messages().isEmpty());
         QCOMPARE(t.station.CompteurEtapesMaj, 0);
     }
@@ -165,6 +171,7 @@ private slots:
         StationDeTest t;
         t.station.parametres.MachineServeur = true;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         QVERIFY(t.base->executer(QStringLiteral("DROP VIEW StockGlobal")).isActive());
         QVERIFY(t.base->executer(QStringLiteral("CREATE VIEW StockGlobal AS SELECT 1 AS Ancienne")).isActive());
         ecrireVd(t, QStringLiteral("003"));
@@ -175,9 +182,11 @@ private slots:
 
     void procedureBadgeIndentifieExistanteGardee()
     {
+        // An engine with stored procedures, played on the embedded file
+        // whatever the program's engine: neither SQLite nor PostgreSQL has them.
         StationDeTest t;
         t.station.parametres.MachineServeur = true;
-        t.ouvrirBase();
+        t.ouvrirSelonReglages();
         ecrireVd(t, QStringLiteral("009"));
         QVERIFY(t.base->executer(QStringLiteral("CREATE TABLE Procedures (Nom TEXT, Texte TEXT)")).isActive());
         QVERIFY(t.base->executer(QStringLiteral("INSERT INTO Procedures VALUES ('BadgeIndentifie', 'ancien'), ('EtatCA', 'ancien')")).isActive());
@@ -194,6 +203,7 @@ private slots:
         StationDeTest t;
         t.station.parametres.MachineServeur = true;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         ecrireVd(t, QStringLiteral("007"));
         // A view in the way of the table makes its creation fail.
         QVERIFY(t.base->executer(QStringLiteral("DROP TABLE AlarmeTambour")).isActive());
@@ -211,11 +221,12 @@ private slots:
     {
         StationDeTest t;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         QVERIFY(t.base->executer(QStringLiteral("DROP INDEX IX_DetailVente_Transfert")).isActive());
         QVERIFY(t.base->executer(QStringLiteral("ALTER TABLE DetailVente DROP COLUMN TransfertOK")).isActive());
         MiseAJourSchema maj(t.station, *t.base);
         QCOMPARE(maj.MajBase(5), QStringLiteral("006"));
-        QVERIFY(colonnes(t, QStringLiteral("DetailVente")).contains(QStringLiteral("TransfertOK")));
+        QVERIFY(t.colonnes(QStringLiteral("DetailVente")).contains(QStringLiteral("transfertok")));
         QCOMPARE(maj.MajBase(1), QStringLiteral("002"));
         QCOMPARE(maj.MajBase(11), QString());
         QCOMPARE(maj.MajBase(-1), QString());
@@ -225,24 +236,32 @@ private slots:
     {
         StationDeTest t;
         t.ouvrirBase();
+        QVERIFY(t.pret());
         MiseAJourSchema maj(t.station, *t.base);
         QVERIFY(maj.VerifierChampBase(QStringLiteral("DetailVente"), QStringLiteral("Taille"), QStringLiteral("nvarchar"), 25));
         QVERIFY(!maj.VerifierChampBase(QStringLiteral("DetailVente"), QStringLiteral("Nouveau"), QStringLiteral("nvarchar"), 10));
         QVERIFY(!maj.erreur());
-        QVERIFY(colonnes(t, QStringLiteral("DetailVente")).contains(QStringLiteral("Nouveau")));
-        // Existence is exact and case-sensitive: "taille" is not "Taille", and adding it fails.
-        QVERIFY(!maj.VerifierChampBase(QStringLiteral("DetailVente"), QStringLiteral("taille"), QStringLiteral("nvarchar"), 25));
-        QVERIFY(maj.erreur());
+        QVERIFY(t.colonnes(QStringLiteral("DetailVente")).contains(QStringLiteral("nouveau")));
+        if (t.surSqlite()) {
+            // Existence is exact and case-sensitive: "taille" is not "Taille", and adding it fails.
+            QVERIFY(!maj.VerifierChampBase(QStringLiteral("DetailVente"), QStringLiteral("taille"), QStringLiteral("nvarchar"), 25));
+            QVERIFY(maj.erreur());
+        } else {
+            // The server folds the names it is given: "taille" is the column "Taille" made.
+            QVERIFY(maj.VerifierChampBase(QStringLiteral("DetailVente"), QStringLiteral("taille"), QStringLiteral("nvarchar"), 25));
+            QVERIFY(!maj.erreur());
+        }
 
         MiseAJourSchema autre(t.station, *t.base);
         autre.EffacerView(QStringLiteral("Absente"));
         QVERIFY(!autre.erreur());
         QCOMPARE(t.contextesJournal().last(), QStringLiteral("EffacerView"));
-        // Procedures belong to the dialect on SQLite: verifying and dropping succeed.
+        // Procedures belong to the dialect on SQLite and PostgreSQL: verifying and dropping succeed.
         autre.EffacerStoredProcedure(QStringLiteral("BadgeIndentifie"));
         QVERIFY(autre.VerifierStoredProcedure(QStringLiteral("BadgeIndentifie"), QString()));
         QVERIFY(!autre.erreur());
-        QCOMPARE(t.contextesJournal().size(), 2);
+        // Nothing logged after the dropped view: the refused "taille" before it on SQLite only.
+        QCOMPARE(t.contextesJournal().size(), t.surSqlite() ? 2 : 1);
     }
 };
 

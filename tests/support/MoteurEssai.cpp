@@ -54,9 +54,18 @@ std::unique_ptr<Base> MoteurEssai::nouvelleBase(QString& erreur)
     // On failure the open below fails too: the caller gets a closed database, never none.
     if (!m_serveur->creerBase(nom, erreur))
         qWarning().noquote() << erreur;
-    return Base::ouvrirPostgres({ QStringLiteral("127.0.0.1"), m_serveur->port(), nom,
-                                    QLatin1String(ServeurPostgres::Utilisateur), QLatin1String(ServeurPostgres::MotDePasse) },
-        erreur);
+    return ouvrirBase(nom, erreur);
+}
+
+std::unique_ptr<Base> MoteurEssai::ouvrirBase(const QString& nom, QString& erreur) const
+{
+    return Base::ouvrirPostgres(serveur(nom), erreur);
+}
+
+ServeurBase MoteurEssai::serveur(const QString& nom) const
+{
+    return { QStringLiteral("127.0.0.1"), m_serveur->port(), nom, QLatin1String(ServeurPostgres::Utilisateur),
+        QLatin1String(ServeurPostgres::MotDePasse) };
 }
 
 std::unique_ptr<Base> MoteurEssai::basePourStation(const Station& station, const QString& contexte)

@@ -35,6 +35,10 @@ public:
     // A new database with the station's full schema on the started server
     // (closed, with `erreur` set, when it cannot be made).
     std::unique_ptr<Base> nouvelleBase(QString& erreur);
+    // The database `nom` of the started server, opened again.
+    std::unique_ptr<Base> ouvrirBase(const QString& nom, QString& erreur) const;
+    // The started server with the test account, on database `nom`.
+    ServeurBase serveur(const QString& nom) const;
 
     // The database a station under test opens: a new one on the running
     // program's server, else the station's own from its settings.
