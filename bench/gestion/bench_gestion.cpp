@@ -1,11 +1,13 @@
-// Fills an embedded database with 20 cabinets of 100 slots, 100 000
-// employees in 40 services and 1 000 000 sale lines over two years, then
+// Fills an embedded database with 20 cabinets of 100 slots (each with its
+// station's sign of life), 100 000 employees in 40 services and 1 000 000
+// sale lines over two years, then
 // serves it with the back office's server and prints the median time, seen
 // by an HTTPS client on the same machine, of: the overview of the 20
 // cabinets, an employee search, and a month's consumption by service.
 // Run by hand: bench_gestion
 #include "core/HorlogeSysteme.h"
 #include "data/Base.h"
+#include "data/PresenceStation.h"
 #include "gestion/CertificatServeur.h"
 #include "gestion/ContexteGestion.h"
 #include "gestion/MotDePasse.h"
@@ -132,8 +134,13 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot fill the database: %s\n", qPrintable(erreur));
         return 1;
     }
-    std::printf("database filled in %.1f s\n", static_cast<double>(chrono.elapsed()) / 1000);
     HorlogeSysteme horloge;
+    QSqlError refus;
+    if (PresenceStation(horloge, QStringLiteral("banc")).signaler(*base, 1, Armoires, true, refus) != PresenceStation::Issue::Ecrite) {
+        std::fprintf(stderr, "cannot write the signs of life: %s\n", qPrintable(refus.text()));
+        return 1;
+    }
+    std::printf("database filled in %.1f s\n", static_cast<double>(chrono.elapsed()) / 1000);
     ContexteGestion contexte(*base, horloge);
     CertificatServeur certificat;
     if (!contexte.comptes.creer(QStringLiteral("banc"), QStringLiteral("mot de passe du banc"), Role::Lecteur, erreur)
