@@ -1,12 +1,14 @@
 // A badge presented while the database server is frozen (its processes
 // stopped, its kernel still acknowledging TCP) is answered with the
 // out-of-order behaviour within the station's deadline, not after the
-// freeze; once the station knows, a badge costs no wait at all; and the
-// station serves again by itself once the server answers.
+// freeze; once the station knows, a badge (or its sign of life) costs no
+// wait at all; and the station serves again by itself once the server
+// answers, and says so in its sign of life.
 #include "support/ScenarioStation.h"
 #include "support/ServeurPostgres.h"
 
 #include "core/MesureBlocages.h"
+#include "data/PresenceStation.h"
 
 #include <QTest>
 
@@ -44,6 +46,11 @@ private:
     {
         return int(s.lignesJournal().count(QStringLiteral("VerifierConnexionReseau: Coupure reseau Ethernet")));
     }
+    // Error-log lines of refused signs of life: one per outage at most.
+    static int presences(const ScenarioStation& s)
+    {
+        return int(s.contextesJournal().count(QStringLiteral("PresenceStation")));
+    }
 
 private slots:
     void initTestCase()
@@ -75,12 +82,14 @@ private slots:
         QVERIFY(s.ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
         QTRY_COMPARE_WITH_TIMEOUT(s.indicateur.etats.last(), false, 15000);
 
-        // Known silent: answered at once.
+        // Known silent: answered at once, and the sign of life that falls due
+        // meanwhile (once a minute) holds nothing up either.
         s.ecran.vider();
         s.lecteur.trames.enqueue(TrameDupont);
         mesure.remettreAZero();
-        s.horloge.avancer(20000);
+        s.horloge.avancer(PresenceStation::IntervalleS * 1000 + 10000);
         QVERIFY2(mesure.plusLongBlocageMs() < 1000, qPrintable(QString::number(mesure.plusLongBlocageMs())));
+        QVERIFY(presences(s) <= 1);
         QVERIFY(s.ecran.aAffiche(QStringLiteral("BADGE NON "), QStringLiteral("RECONNU !")));
         QVERIFY(s.cycleVente.appels.isEmpty());
 
@@ -92,6 +101,14 @@ private slots:
         QCOMPARE(s.cycleVente.utilisateurs, QStringList { QStringLiteral("DUPONT") });
         // One outage, one line.
         QCOMPARE(coupures(s), 1);
+        // Back in service, the station's sign of life says so within a minute.
+        const QString degel = s.horloge.maintenant().toString(QLatin1String(PresenceStation::FormatDate));
+        s.horloge.avancer(PresenceStation::IntervalleS * 1000 + 1000);
+        QSqlQuery presence = s.base->executer(QStringLiteral("SELECT EnService, DernierSignal FROM PresenceStation WHERE NoMachine = 1"));
+        QVERIFY(presence.next());
+        QCOMPARE(presence.value(0).toInt(), 1);
+        QVERIFY2(presence.value(1).toString() >= degel, qPrintable(presence.value(1).toString()));
+        QVERIFY(presences(s) <= 1);
     }
 
     void cleanup() { m_serveur.degeler(); }
