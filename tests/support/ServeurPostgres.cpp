@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -207,9 +208,13 @@ QList<pid_t> ServeurPostgres::processus() const
 bool ServeurPostgres::signaler(int signal) const
 {
     const QList<pid_t> pids = processus();
-    bool ok = !pids.isEmpty();
-    for (const pid_t pid : pids)
-        ok = ::kill(pid, signal) == 0 && ok;
+    if (pids.isEmpty() || ::kill(pids.first(), signal) != 0)
+        return false;
+    // A child that had ended (a session closed just before a freeze) is
+    // reaped by the server as soon as it runs again: gone, not a failure.
+    bool ok = true;
+    for (const pid_t pid : pids.mid(1))
+        ok = (::kill(pid, signal) == 0 || errno == ESRCH) && ok;
     return ok;
 }
 
