@@ -56,6 +56,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -277,6 +278,17 @@ int lignesJournal(const DossierStation& dossier, const QString& contexte, const 
     for (const QStringList& ligne : dossier.erreursJournal())
         n += ligne.value(1) == contexte && ligne.value(2).contains(morceau) ? 1 : 0;
     return n;
+}
+
+// The last lines of a station's error log and whether its process still
+// runs: what a failed wait on that station prints.
+QString etatStation(const DossierStation& dossier, const QProcess& processus)
+{
+    QStringList lignes;
+    for (const QStringList& ligne : dossier.erreursJournal())
+        lignes << ligne.join(QLatin1Char('|'));
+    return QStringLiteral("[%1, exit %2] ").arg(processus.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended")).arg(processus.exitCode())
+        + lignes.mid(std::max<qsizetype>(0, lignes.size() - 6)).join(QStringLiteral(" / "));
 }
 
 // Deliveries a station's journal holds: owed sales (Etat 1), or all.
@@ -551,7 +563,10 @@ private slots:
                 { derniereAvant, QStringLiteral("Station%1").arg(station) });
         };
         QVERIFY2(attendre([&] { return ventesApres(1) >= 20 && ventesApres(2) >= 20; }, 60000),
-            qPrintable(QStringLiteral("%1 / %2").arg(ventesApres(1)).arg(ventesApres(2))));
+            qPrintable(QStringLiteral("%1 / %2\nstation 1 %3\nstation 2 %4")
+                           .arg(ventesApres(1))
+                           .arg(ventesApres(2))
+                           .arg(etatStation(dossiers[0], *stations[0]), etatStation(dossiers[1], *stations[1]))));
 
         QStringList bilans;
         for (int i = 0; i < 2; ++i) {
