@@ -55,6 +55,7 @@ namespace {
 
 const QString SectionBase = QStringLiteral("Base de donn\u00e9e");
 const QString Attente = QStringLiteral("PASSEZ VOTRE BADGE");
+const QString InviteCode = QStringLiteral("TAPEZ LE CODE");
 constexpr int ToursParDefaut = 1;
 // The ones the demo gives no size: any employee may take them.
 const QString FamillesSansTaille = QStringLiteral("2, 3, 4, 6, 7");
@@ -391,7 +392,7 @@ private:
                 ++chiffres.reouvertures;
                 station.toucher(QStringLiteral("OK"));
             }
-        } else if (station.attendreAffichage(QStringLiteral("TAPEZ LE CODE"), 4000) && jusqua(0)) {
+        } else if (station.attendreAffichage(InviteCode, 4000) && jusqua(0)) {
             const QString code = offerts.at(m_hasard.bounded(offerts.size()));
             station.toucher(code.left(1));
             station.toucher(code.mid(1));
@@ -428,7 +429,12 @@ private:
                 qWarning("%s", qPrintable(erreur));
                 return false;
             }
-            if (!station->attendreAffichage(Attente, 60000)) {
+            // A badge presented just before a kill may still wait in the
+            // reader: the restarted station answers it with the code
+            // prompt, which is serving too.
+            const bool sert = QTest::qWaitFor(
+                [&] { return station->affiche(Attente) || station->affiche(InviteCode) || !station->enMarche(); }, 60000);
+            if (!sert || !station->enMarche()) {
                 QFile sortie(station->chemin(QStringLiteral("sortie.txt")));
                 sortie.open(QIODevice::ReadOnly);
                 qWarning("pas en service: %s; %s", qPrintable(station->lcd()), sortie.readAll().right(2000).constData());
@@ -655,7 +661,7 @@ private:
     bool taperCode(Programme& station, const QString& badge, const QString& code)
     {
         station.presenter(badge);
-        if (!station.attendreAffichage(QStringLiteral("TAPEZ LE CODE"), 5000))
+        if (!station.attendreAffichage(InviteCode, 5000))
             return false;
         return station.toucher(code.left(1)) && station.toucher(code.mid(1));
     }
@@ -785,7 +791,7 @@ private slots:
         // Nobody is served meanwhile.
         station.presenter(DonneesDemo::badge(1));
         QTest::qWait(3000);
-        QVERIFY(!station.affiche(QStringLiteral("TAPEZ LE CODE")));
+        QVERIFY(!station.affiche(InviteCode));
         station.tuer(SIGTERM);
         QVERIFY(station.attendreFin(30000));
     }
